@@ -1,0 +1,37 @@
+// The time of day, to the hundredth of a second, running on emulated time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace velvetreel::pc {
+
+inline constexpr std::int64_t hundredths_per_day = 24LL * 60 * 60 * 100;
+
+struct TimeOfDay {
+    int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+    std::int64_t total_hundredths() const {
+        return ((hours * 60LL + minutes) * 60 + seconds) * 100 + hundredths;
+    }
+    static TimeOfDay from_hundredths(std::int64_t h);
+    friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+class Clock {
+public:
+    // `start`: what the first reading gives; without it, the host's real time of day then.
+    explicit Clock(std::optional<TimeOfDay> start) : start_(start) {}
+
+    // The time of day at emulated time `now_ns`. The first call fixes where the clock stands.
+    TimeOfDay read(std::int64_t now_ns);
+
+private:
+    std::optional<TimeOfDay> start_;
+    bool started_ = false;
+    std::int64_t base_hundredths_ = 0;  // time of day at emulated time 0
+};
+
+// The host's real local time of day.
+TimeOfDay real_time_of_day();
+
+}  // namespace velvetreel::pc
