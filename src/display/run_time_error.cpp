@@ -1,0 +1,1 @@
+#include "display/run_time_error.hpp"

@@ -1,0 +1,1 @@
+#include "flow/text_screen.hpp"

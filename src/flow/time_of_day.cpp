@@ -1,0 +1,1 @@
+#include "flow/time_of_day.hpp"

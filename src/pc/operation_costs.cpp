@@ -1,0 +1,1 @@
+#include "pc/operation_costs.hpp"
