@@ -29,7 +29,7 @@ inline constexpr int graphics_text_rows = 25;
 // Every operation checks the step boundary before it does anything, spends its cost in emulated
 // time, and fails by throwing RunTimeError (error 5) where it is said to.
 class Screen {
-public:
+  public:
     explicit Screen(pc::Machine& machine);
 
     // mode 7: the 320 x 200 16-colour paged mode; mode 0: the 80-column text mode (page 0).
@@ -56,11 +56,14 @@ public:
     int cursor_column() const { return cursors_[static_cast<std::size_t>(active_page_)].column; }
     pc::Machine& machine() { return machine_; }
 
-private:
+  private:
     struct Cursor {
         int row = 1, column = 1;
     };
     void line_end();
+    std::uint8_t* page_plane(int k);  // plane k of the active page
+    void require_graphics_mode();
+    [[noreturn]] void fail(const char* what);
 
     pc::Machine& machine_;
     int mode_ = 0;
