@@ -1,4 +1,4 @@
-// Opens the SDL2 window host; kept apart so that nothing but the window library sees SDL.
+// The window host, made by the window library; the command line sees only this declaration.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,9 @@
 
 namespace velvetreel::host {
 
-// Null when no window can be opened; `error` then says why in one line.
+// Opens the window. Null, with a one-line `error`, when no window can be opened.
 std::unique_ptr<Session> make_window_host(const Options& options, std::string& error);
+
+using WindowFactory = std::unique_ptr<Session> (*)(const Options& options, std::string& error);
 
 }  // namespace velvetreel::host

@@ -1,0 +1,130 @@
+#include "host/command_line.hpp"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "host/headless/headless_host.hpp"
+#include "host/recorder.hpp"
+#include "host/signals.hpp"
+#include "host/text_util.hpp"
+
+#ifndef VELVETREEL_INSTALLED_DATA_DIR
+#define VELVETREEL_INSTALLED_DATA_DIR "/usr/local/share/velvetreel"
+#endif
+
+namespace velvetreel::host {
+
+namespace {
+
+bool directory_exists(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec);
+}
+
+// What can be checked before anything is shown: directories that must exist, programs a
+// recording needs.
+std::optional<std::string> check_before_running(const Options& options) {
+    if (options.data_dir && !directory_exists(*options.data_dir))
+        return "--data: " + shown(options.data_dir->string()) + " is not a directory";
+    if (!directory_exists(options.capture_dir))
+        return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
+    for (const auto& shot : options.shots) {
+        const auto parent = shot.file.parent_path();
+        if (!parent.empty() && !directory_exists(parent))
+            return "--shot: the directory of " + shown(shot.file.string()) + " does not exist";
+    }
+    if (options.record) {
+        const auto parent = options.record->parent_path();
+        if (!parent.empty() && !directory_exists(parent))
+            return "--record: the directory of " + shown(options.record->string()) +
+                   " does not exist";
+        std::string error;
+        if (!Recorder::can_record(*options.record, error)) return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+pc::MachineConfig machine_config(const Options& options) {
+    pc::MachineConfig config;
+    config.video.adapter = options.adapter;
+    config.video.memory_kb = options.video_memory_kb;
+    config.clock_start = options.clock;
+    if (!config.clock_start && options.headless) config.clock_start = HeadlessHost::default_clock;
+    config.speed = options.machine_speed_max ? 1.0 : options.machine_speed;
+    return config;
+}
+
+std::optional<std::filesystem::path> executable_directory() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return std::nullopt;
+    return exe.parent_path();
+}
+
+flow::ProgramConfig program_config(const Options& options) {
+    flow::ProgramConfig config;
+    config.command_tail = options.command_tail;
+    config.data_directories.clear();
+    if (options.data_dir) config.data_directories.push_back(*options.data_dir);
+    config.data_directories.emplace_back(".");
+    if (const auto dir = executable_directory()) config.data_directories.push_back(*dir);
+    config.data_directories.emplace_back(VELVETREEL_INSTALLED_DATA_DIR);
+    return config;
+}
+
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     WindowFactory window_factory) {
+    const ParseResult parsed = parse_options(args);
+    if (std::holds_alternative<ShowHelp>(parsed)) {
+        out << help_text();
+        return 0;
+    }
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        out << version_text();
+        return 0;
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        err << "velvetreel: " << error->message << '\n';
+        return usage_exit_status;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (const auto problem = check_before_running(options)) {
+        err << "velvetreel: " << *problem << '\n';
+        return usage_exit_status;
+    }
+
+    std::unique_ptr<Session> host;
+    try {
+        if (options.headless) {
+            host = std::make_unique<HeadlessHost>(options, out, err);
+        } else if (window_factory) {
+            std::string error;
+            host = window_factory(options, error);
+            if (!host) {
+                err << "velvetreel: " << (error.empty() ? "no window could be opened" : error);
+                if (error.find("--headless") == std::string::npos)
+                    err << " (run with --headless to go without a window)";
+                err << '\n';
+                return usage_exit_status;
+            }
+        } else {
+            err << "velvetreel: this build has no window; run with --headless\n";
+            return usage_exit_status;
+        }
+    } catch (const std::runtime_error& error) {
+        err << "velvetreel: " << error.what() << '\n';
+        return usage_exit_status;
+    }
+
+    clear_quit_signal();
+    install_quit_signal_handlers();
+    pc::Machine machine(machine_config(host->options()), *host);
+    const int status = flow::run_program(machine, program_config(host->options()));
+    host->finish(machine);
+    if (host->capture_failed()) return usage_exit_status;
+    return status;
+}
+
+}  // namespace velvetreel::host

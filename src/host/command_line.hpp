@@ -1,0 +1,35 @@
+// The whole program as the command line runs it: options, machine, host, program, capture.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "flow/program.hpp"
+#include "host/options.hpp"
+#include "host/window_factory.hpp"
+#include "pc/machine.hpp"
+
+namespace velvetreel::host {
+
+// Exit status for a wrong option, no window, or a capture that was not written.
+inline constexpr int usage_exit_status = 2;
+
+// `args` excludes the program name. Messages of the hosts go to `out` and `err`. Without
+// `--headless` the window comes from `window_factory`; none means this build has no window.
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     WindowFactory window_factory);
+
+// What the emulated PC is made of, from the options.
+pc::MachineConfig machine_config(const Options& options);
+// The program's command tail and where it looks for its plane files: --data, the current
+// directory, the program's own directory, the installed data directory.
+flow::ProgramConfig program_config(const Options& options);
+
+// The directory the running executable lives in.
+std::optional<std::filesystem::path> executable_directory();
+
+}  // namespace velvetreel::host

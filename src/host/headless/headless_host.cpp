@@ -1,0 +1,38 @@
+#include "host/headless/headless_host.hpp"
+
+#include <iostream>
+
+#include "host/signals.hpp"
+
+namespace velvetreel::host {
+
+Options with_headless_defaults(Options options) {
+    options.headless = true;
+    if (!options.max_frames) options.max_frames = HeadlessHost::default_max_frames;
+    return options;
+}
+
+HeadlessHost::HeadlessHost(const Options& options) : HeadlessHost(options, std::cout, std::cerr) {}
+
+HeadlessHost::HeadlessHost(const Options& options, std::ostream& out, std::ostream& err)
+    : Session(with_headless_defaults(options), out, err) {}
+
+void HeadlessHost::refresh(pc::Machine& machine) {
+    if (quit_signalled()) machine.request_quit();
+    record_refresh(machine);
+}
+
+void HeadlessHost::idle(pc::Machine& machine) {
+    if (quit_signalled()) {
+        machine.request_quit();
+        return;
+    }
+    machine.spend(pc::Machine::refresh_period_ns);
+    if (machine.quit_requested() || machine.key_waiting()) return;
+    std::string why;
+    if (type_wait_item(machine, why)) return;
+    if (!why.empty()) report_stuck_script(why);
+    machine.request_quit();
+}
+
+}  // namespace velvetreel::host

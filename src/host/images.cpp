@@ -1,0 +1,139 @@
+#include "host/images.hpp"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace velvetreel::host {
+
+pc::ScreenImage shot_image(const pc::Video& video) {
+    pc::ScreenImage image;
+    pc::render_screen(video, image);
+    if (image.text_mode) image = enlarge(image, image.width, image.height * 2);
+    return image;
+}
+
+pc::ScreenImage enlarge(const pc::ScreenImage& image, int width, int height) {
+    pc::ScreenImage out;
+    out.width = width;
+    out.height = height;
+    out.palette = image.palette;
+    out.text_mode = image.text_mode;
+    out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<int> source_x(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        source_x[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<long long>(x) * image.width / width);
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * image.height / height);
+        const std::uint8_t* from = image.pixels.data() + static_cast<std::size_t>(sy) *
+                                                             static_cast<std::size_t>(image.width);
+        std::uint8_t* to =
+            out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            to[x] = from[source_x[static_cast<std::size_t>(x)]];
+    }
+    return out;
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void png_warned(png_structp, png_const_charp) {}
+
+// Kept apart from the function holding the setjmp, so no object with a destructor lives there.
+bool write_png_stream(std::FILE* f, const pc::ScreenImage& image, const PixelShape* shape) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    png_color palette[pc::colour_count];
+    for (int i = 0; i < pc::colour_count; ++i) {
+        const auto& c = image.palette[static_cast<std::size_t>(i)];
+        palette[i] = png_color{c.r, c.g, c.b};
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, pc::colour_count);
+    if (shape)
+        png_set_pHYs(png, info, static_cast<png_uint_32>(shape->x_per_unit),
+                     static_cast<png_uint_32>(shape->y_per_unit), PNG_RESOLUTION_UNKNOWN);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, image.pixels.data() +
+                               static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
+                       const PixelShape* shape) {
+    std::unique_ptr<std::FILE, FileCloser> f{std::fopen(file.c_str(), "wb")};
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    const bool written = write_png_stream(f.get(), image, shape);
+    const bool closed = std::fclose(f.release()) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::string text_shot(const pc::Video& video) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    if (video.mode() == pc::VideoMode::graphics) {
+        pc::ScreenImage image;
+        pc::render_screen(video, image);
+        out.reserve(static_cast<std::size_t>((pc::screen_width + 1) * pc::screen_height + 17));
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x)
+                out += hex[image.pixels[static_cast<std::size_t>(y * image.width + x)] & 15];
+            out += '\n';
+        }
+        for (const auto colour : video.palette())
+            out += hex[colour & 15];
+        out += '\n';
+    } else {
+        for (int row = 1; row <= pc::text_rows; ++row) {
+            for (int column = 1; column <= pc::text_columns; ++column) {
+                const auto c = video.cell(row, column).character;
+                out += (c >= 32 && c < 127) ? static_cast<char>(c) : '.';
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+void write_text_file(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream << text;
+    stream.close();
+    if (!stream) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace velvetreel::host

@@ -1,0 +1,40 @@
+// Pictures of the screen as files: palette PNGs, text shots, and the enlargements they need.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "pc/render.hpp"
+#include "pc/video.hpp"
+
+namespace velvetreel::host {
+
+// Where a pixel's shape is 5:6 (1.2 times as tall as wide): the 320 x 200 screen and the text
+// picture with its rows doubled both fill a 4:3 monitor so.
+struct PixelShape {
+    int x_per_unit = 6;
+    int y_per_unit = 5;
+};
+
+// The picture a shot keeps: the graphics screen as it is, the text picture with rows doubled
+// (640 x 400).
+pc::ScreenImage shot_image(const pc::Video& video);
+
+// `image` scaled to width x height, each target pixel taking the source pixel it falls in.
+pc::ScreenImage enlarge(const pc::ScreenImage& image, int width, int height);
+
+// An 8-bit palette PNG: one byte per pixel, the image's 16 colours as PLTE, and pHYs when a
+// pixel shape is given. Throws std::runtime_error naming the file on failure.
+void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
+                       const PixelShape* shape);
+
+// The text of a .txt shot. Graphics mode: 200 lines of 320 lower-case hexadecimal digits (the
+// attributes of the visible page), then one line of 16 hexadecimal digits, the colour numbers
+// attributes 0-15 show. Text mode: 25 lines of 80 characters, bytes outside printable ASCII
+// written as '.'.
+std::string text_shot(const pc::Video& video);
+
+// Writes `text` to `file`; throws std::runtime_error naming the file on failure.
+void write_text_file(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace velvetreel::host

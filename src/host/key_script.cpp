@@ -1,0 +1,119 @@
+#include "host/key_script.hpp"
+
+#include <array>
+
+#include "host/text_util.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    pc::Keystroke key;
+};
+
+// clang-format off
+constexpr std::array<NamedKey, 16> named_keys = {{
+    {"Space",     {32, pc::scan::space}},
+    {"Enter",     {13, pc::scan::enter}},
+    {"Esc",       {27, pc::scan::esc}},
+    {"Tab",       {9, pc::scan::tab}},
+    {"Backspace", {8, pc::scan::backspace}},
+    {"Up",        {0, pc::scan::up}},
+    {"Down",      {0, pc::scan::down}},
+    {"Left",      {0, pc::scan::left}},
+    {"Right",     {0, pc::scan::right}},
+    {"Home",      {0, pc::scan::home}},
+    {"End",       {0, pc::scan::end}},
+    {"PgUp",      {0, pc::scan::page_up}},
+    {"PgDn",      {0, pc::scan::page_down}},
+    {"Ins",       {0, pc::scan::insert}},
+    {"Del",       {0, pc::scan::del}},
+    {"Escape",    {27, pc::scan::esc}},
+}};
+// clang-format on
+
+bool printable(char c) {
+    return c > ' ' && c < 127;
+}
+
+const char* example = " (write items as WHEN:KEY, e.g. wait:Enter or 30:Z,X)";
+
+}  // namespace
+
+std::variant<pc::Keystroke, KeyScriptError> parse_key_name(std::string_view name) {
+    if (name.size() == 1 && printable(name[0])) return pc::character_keystroke(name[0]);
+    for (const auto& named : named_keys)
+        if (equals_ignoring_case(name, named.name)) return named.key;
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        if (const auto n = parse_count(name.substr(1), 12); n && *n >= 1 && name[1] != '0')
+            return pc::Keystroke{0, pc::function_key_scan_code(static_cast<int>(*n))};
+    }
+    if (name.empty()) return KeyScriptError{"a key is missing"};
+    return KeyScriptError{"unknown key " + shown(name) +
+                          " (a printable character, or Space, Enter, Esc, Tab, Backspace, F1-F12, "
+                          "Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del)"};
+}
+
+std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::string_view script) {
+    std::vector<KeyScriptItem> items;
+    std::size_t pos = 0;
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (pos < script.size()) {
+        if (is_space(script[pos])) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < script.size() && !is_space(script[end]))
+            ++end;
+        const std::string_view text = script.substr(pos, end - pos);
+        pos = end;
+
+        const auto fail = [&](const std::string& why) {
+            return KeyScriptError{"key script item " + std::to_string(items.size() + 1) + " " +
+                                  shown(text) + ": " + why};
+        };
+        const std::size_t colon = text.find(':');
+        if (colon == std::string_view::npos) return fail(std::string("no ':'") + example);
+        const std::string_view when = text.substr(0, colon);
+        std::string_view keys = text.substr(colon + 1);
+
+        KeyScriptItem item;
+        item.text = std::string(text);
+        if (equals_ignoring_case(when, "wait")) {
+            item.frame = 0;
+        } else if (const auto frame = parse_count(when, max_script_frame); frame && *frame >= 1) {
+            item.frame = static_cast<int>(*frame);
+        } else {
+            return fail("WHEN must be a frame number from 1 to " +
+                        std::to_string(max_script_frame) + " or 'wait'");
+        }
+
+        // Keys separated by commas; a comma that stands alone is the comma key itself.
+        std::size_t k = 0;
+        while (k < keys.size()) {
+            std::size_t key_end;
+            if (k + 1 == keys.size() || keys[k + 1] == ',') {
+                key_end = k + 1;
+            } else {
+                key_end = keys.find(',', k);
+                if (key_end == std::string_view::npos) key_end = keys.size();
+            }
+            const auto key = parse_key_name(keys.substr(k, key_end - k));
+            if (const auto* error = std::get_if<KeyScriptError>(&key)) return fail(error->message);
+            item.keys.push_back(std::get<pc::Keystroke>(key));
+            k = key_end;
+            if (k < keys.size()) {
+                ++k;  // the separating comma
+                if (k == keys.size()) return fail("a key is missing after the last ','");
+            }
+        }
+        if (item.keys.empty()) return fail(std::string("no key after ':'") + example);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace velvetreel::host

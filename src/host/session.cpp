@@ -1,0 +1,194 @@
+#include "host/session.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+#include "host/images.hpp"
+#include "host/key_script.hpp"
+#include "host/recorder.hpp"
+#include "host/shots.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+constexpr int screenshot_width = 1600;
+constexpr int screenshot_height = 1200;
+
+void type_item(pc::Machine& machine, const KeyScriptItem& item) {
+    for (const auto key : item.keys)
+        machine.type_key(key);
+}
+
+}  // namespace
+
+Session::Session(const Options& options) : Session(options, std::cout, std::cerr) {}
+
+Session::Session(const Options& options, std::ostream& out, std::ostream& err)
+    : options_(options), out_(&out), err_(&err) {
+    auto items = parse_key_script(options_.keys);
+    if (const auto* error = std::get_if<KeyScriptError>(&items))
+        throw std::runtime_error("--keys: " + error->message);
+    script_ = std::make_unique<KeyScript>(std::get<std::vector<KeyScriptItem>>(std::move(items)));
+    shots_ = std::make_unique<ShotTaker>(options_.shots);
+    if (options_.record) {
+        std::string error;
+        recorder_ = Recorder::start(*options_.record, 0, error);
+        if (!recorder_) throw std::runtime_error(error);
+    }
+}
+
+Session::~Session() = default;
+
+void Session::frame_starting(pc::Machine& machine, int frame) {
+    last_frame_started_ = frame;
+    while (const KeyScriptItem* item = script_->next()) {
+        if (item->is_wait() || item->frame > frame) break;
+        type_item(machine, *item);
+        script_->advance();
+    }
+}
+
+void Session::frame_finished(pc::Machine& machine, int frame) {
+    shots_->frame_finished(machine.video(), frame);
+    if (options_.max_frames && frame >= *options_.max_frames) machine.request_quit();
+}
+
+void Session::key_wait_starting(pc::Machine& machine, int count) {
+    shots_->key_wait_starting(machine.video(), count);
+    if (recorder_) recorder_->mark(machine);
+}
+
+void Session::leaving_graphics_mode(pc::Machine& machine) {
+    shots_->leaving_graphics_mode(machine.video());
+    if (recorder_) recorder_->mark(machine);
+}
+
+void Session::program_ended(pc::Machine& machine, int) {
+    shots_->program_ended(machine.video());
+    finish(machine);
+}
+
+void Session::finish(pc::Machine& machine) {
+    if (finished_) return;
+    finished_ = true;
+    if (recorder_) {
+        std::string message;
+        if (recorder_->finish(machine, message)) {
+            out() << "velvetreel: " << message << '\n';
+        } else {
+            err() << "velvetreel: " << message << '\n';
+            capture_failed_ = true;
+        }
+        recorder_.reset();
+    }
+    if (!shots_->finish(err())) capture_failed_ = true;
+    if (!script_->done() && !script_stuck_reported_) {
+        err() << "velvetreel: the run ended before the key script's item "
+              << script_->next_index() + 1 << " `" << script_->next()->text << "`";
+        const std::size_t left = script_->items().size() - script_->next_index();
+        if (left > 1) err() << " and " << left - 1 << " more";
+        err() << " could be typed\n";
+    }
+    if (!script_->done() || capture_failed_) mark_failure();
+}
+
+bool Session::type_wait_item(pc::Machine& machine, std::string& why) {
+    why.clear();
+    const KeyScriptItem* item = script_->next();
+    if (!item) return false;
+    if (item->is_wait()) {
+        type_item(machine, *item);
+        script_->advance();
+        return true;
+    }
+    why = "the key script's item " + std::to_string(script_->next_index() + 1) + " `" + item->text +
+          "` waits for frame " + std::to_string(item->frame) + ", but the program waits for a key";
+    if (last_frame_started_ == 0 && machine.key_waits() <= 1)
+        why += " first: the notice waits for a key (begin the script with wait:Enter)";
+    else if (last_frame_started_ == 0)
+        why += " before the show begins (put a wait item such as wait:Enter before it)";
+    else
+        why += " in frame " + std::to_string(last_frame_started_) +
+               " (put a wait item such as wait:Enter before it)";
+    return false;
+}
+
+void Session::report_stuck_script(const std::string& why) {
+    err() << "velvetreel: " << why << '\n';
+    script_stuck_reported_ = true;
+    mark_failure();
+}
+
+void Session::record_refresh(pc::Machine& machine) {
+    if (recorder_) recorder_->refresh(machine);
+}
+
+bool Session::recording() const {
+    return recorder_ != nullptr;
+}
+
+std::filesystem::path Session::next_capture_name(const std::string& suffix) {
+    // One number for every capture of the directory, so a screenshot and a recording never
+    // share one, and no file already there is overwritten.
+    for (;; ++capture_number_) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "velvetreel-%04d", capture_number_);
+        const auto dir = options_.capture_dir;
+        std::error_code ec;
+        bool taken = false;
+        for (const char* ending : {".png", "-4x3.png", ".gif", ".mp4", ".webm"})
+            taken = taken || std::filesystem::exists(dir / (std::string(stem) + ending), ec);
+        if (!taken) return dir / (std::string(stem) + suffix);
+    }
+}
+
+bool Session::toggle_recording(pc::Machine& machine) {
+    if (recorder_) {
+        std::string message;
+        if (recorder_->finish(machine, message)) {
+            out() << "velvetreel: " << message << '\n';
+        } else {
+            err() << "velvetreel: " << message << '\n';
+            capture_failed_ = true;
+            mark_failure();
+        }
+        recorder_.reset();
+        return false;
+    }
+    const auto file = next_capture_name(".gif");
+    ++capture_number_;
+    std::string error;
+    recorder_ = Recorder::start(file, machine.now_ns(), error);
+    if (!recorder_) {
+        err() << "velvetreel: " << error << '\n';
+        capture_failed_ = true;
+        mark_failure();
+        return false;
+    }
+    recorder_->mark(machine);
+    return true;
+}
+
+std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine) {
+    const auto raw_file = next_capture_name(".png");
+    const auto large_file = next_capture_name("-4x3.png");
+    ++capture_number_;
+    try {
+        const PixelShape shape;
+        write_palette_png(raw_file, shot_image(machine.video()), &shape);
+        pc::ScreenImage screen;
+        pc::render_screen(machine.video(), screen);
+        write_palette_png(large_file, enlarge(screen, screenshot_width, screenshot_height),
+                          nullptr);
+    } catch (const std::runtime_error& error) {
+        err() << "velvetreel: screenshot not written: " << error.what() << '\n';
+        capture_failed_ = true;
+        mark_failure();
+        return {};
+    }
+    return {raw_file, large_file};
+}
+
+}  // namespace velvetreel::host

@@ -1,0 +1,16 @@
+// velvetreel: the command line over the program's libraries.
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "host/command_line.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef VELVETREEL_HAS_WINDOW
+    const velvetreel::host::WindowFactory window = &velvetreel::host::make_window_host;
+#else
+    const velvetreel::host::WindowFactory window = nullptr;
+#endif
+    return velvetreel::host::run_command_line(args, std::cout, std::cerr, window);
+}
