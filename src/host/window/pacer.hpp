@@ -1,0 +1,25 @@
+// Holds emulated time to wall time: says how long to sleep when the program is ahead, and lets
+// go of time it could never catch up (the program was slower, or the host was held up).
+#pragma once
+
+#include <cstdint>
+
+namespace velvetreel::host::window {
+
+class Pacer {
+  public:
+    // Further behind than this, the program does not race to catch up: the clocks are set
+    // level again.
+    static constexpr std::int64_t max_lag_ns = 100'000'000;
+
+    // How long to wait, in wall nanoseconds, until wall time has caught up with `emulated_ns`
+    // (0 when it already has). The first call sets both clocks level.
+    std::int64_t wait_ns(std::int64_t emulated_ns, std::int64_t wall_ns);
+
+  private:
+    bool started_ = false;
+    std::int64_t emulated_base_ns_ = 0;
+    std::int64_t wall_base_ns_ = 0;
+};
+
+}  // namespace velvetreel::host::window

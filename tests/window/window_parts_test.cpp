@@ -1,0 +1,217 @@
+// The window's decisions that need no window: layout, keys, the bell's tone, pacing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/window/bell.hpp"
+#include "host/window/keys.hpp"
+#include "host/window/layout.hpp"
+#include "host/window/pacer.hpp"
+
+namespace velvetreel::host::window {
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << "{" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << "}";
+}
+std::ostream& operator<<(std::ostream& out, const Size& s) {
+    return out << s.width << " x " << s.height;
+}
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    bool text;
+    bool aspect;
+    bool integer_scale;
+    Size output;
+    Rect expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FitCase& c) {
+    return out << c.name;
+}
+
+class FitPicture : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitPicture, LetterboxesAndCentres) {
+    const FitCase& c = GetParam();
+    const PictureShape shape = c.text ? text_shape(c.aspect) : graphics_shape(c.aspect);
+    EXPECT_EQ(fit_picture(c.output, shape, c.integer_scale), c.expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FitPicture, ::testing::Values(
+    FitCase{"graphics_4x3_fills_4x3",        false, true,  false, {960, 720},   {0, 0, 960, 720}},
+    FitCase{"graphics_4x3_pillarboxed",      false, true,  false, {1920, 1080}, {240, 0, 1440, 1080}},
+    FitCase{"graphics_4x3_letterboxed_tall", false, true,  false, {800, 1200},  {0, 300, 800, 600}},
+    FitCase{"graphics_square_pixels",        false, false, false, {960, 720},   {0, 60, 960, 600}},
+    FitCase{"text_4x3_same_shape",           true,  true,  false, {960, 720},   {0, 0, 960, 720}},
+    FitCase{"text_square_rows_doubled",      true,  false, false, {1280, 800},  {0, 0, 1280, 800}},
+    FitCase{"graphics_whole_multiples",      false, true,  true,  {1280, 1024}, {0, 12, 1280, 1000}},
+    FitCase{"graphics_whole_square",         false, false, true,  {1000, 700},  {20, 50, 960, 600}},
+    FitCase{"text_whole_multiples",          true,  true,  true,  {1280, 1024}, {0, 12, 1280, 1000}},
+    FitCase{"too_small_for_whole_falls_back",false, true,  true,  {200, 150},   {0, 0, 200, 150}},
+    FitCase{"empty_output",                  false, true,  false, {0, 0},       {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(Prescale, IsTheWholeMultipleThatFitsPerAxis) {
+    EXPECT_EQ(prescale_factors({0, 0, 960, 720}, {320, 200}), (Size{3, 3}));
+    EXPECT_EQ(prescale_factors({0, 0, 1440, 1080}, {320, 200}), (Size{4, 5}));
+    EXPECT_EQ(prescale_factors({0, 0, 960, 720}, {640, 200}), (Size{1, 3}));
+    EXPECT_EQ(prescale_factors({0, 0, 300, 180}, {320, 200}), (Size{1, 1}));
+}
+
+TEST(Prescale, WholeMultipleNeedsNoSmoothing) {
+    EXPECT_TRUE(whole_multiple({0, 0, 960, 600}, {320, 200}));
+    EXPECT_TRUE(whole_multiple({0, 0, 1280, 1000}, {320, 200}));
+    EXPECT_FALSE(whole_multiple({0, 0, 960, 720}, {320, 200}));
+    EXPECT_FALSE(whole_multiple({0, 0, 160, 100}, {320, 200}));
+}
+
+TEST(InitialWindowSize, ThreeTimesTheScreenWhenItFits) {
+    EXPECT_EQ(initial_window_size(0, true, {1920, 1016}), (Size{960, 720}));
+    EXPECT_EQ(initial_window_size(0, false, {1920, 1016}), (Size{960, 600}));
+    EXPECT_EQ(initial_window_size(0, true, {0, 0}), (Size{960, 720}));  // desktop unknown
+}
+
+TEST(InitialWindowSize, ChosenScaleShrinksToFitTheDesktop) {
+    EXPECT_EQ(initial_window_size(2, true, {1920, 1016}), (Size{640, 480}));
+    EXPECT_EQ(initial_window_size(5, true, {1920, 1016}), (Size{1280, 960}));
+    EXPECT_EQ(initial_window_size(0, true, {800, 560}), (Size{640, 480}));
+    EXPECT_EQ(initial_window_size(0, true, {300, 200}), (Size{320, 240}));  // never below once
+}
+
+struct KeyCase {
+    const char* name;
+    SDL_Keycode key;
+    Uint16 modifiers;
+    pc::Keystroke expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
+    return out << c.name;
+}
+
+class KeyMapping : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyMapping, GivesThePcKeystroke) {
+    const KeyCase& c = GetParam();
+    const auto keystroke = keystroke_for_key(c.key, c.modifiers);
+    ASSERT_TRUE(keystroke.has_value());
+    EXPECT_EQ(keystroke->character, c.expected.character);
+    EXPECT_EQ(keystroke->scan_code, c.expected.scan_code);
+    EXPECT_EQ(host_action_for(c.key, c.modifiers), HostAction::none);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, KeyMapping, ::testing::Values(
+    KeyCase{"enter",        SDLK_RETURN,    KMOD_NONE,   {'\r', 0x1C}},
+    KeyCase{"keypad_enter", SDLK_KP_ENTER,  KMOD_NONE,   {'\r', 0x1C}},
+    KeyCase{"esc",          SDLK_ESCAPE,    KMOD_NONE,   {0x1B, 0x01}},
+    KeyCase{"tab",          SDLK_TAB,       KMOD_NONE,   {'\t', 0x0F}},
+    KeyCase{"shift_tab",    SDLK_TAB,       KMOD_LSHIFT, {0, 0x0F}},
+    KeyCase{"backspace",    SDLK_BACKSPACE, KMOD_NONE,   {'\b', 0x0E}},
+    KeyCase{"f1",           SDLK_F1,        KMOD_NONE,   {0, 0x3B}},
+    KeyCase{"f7",           SDLK_F7,        KMOD_NONE,   {0, 0x41}},
+    KeyCase{"f9",           SDLK_F9,        KMOD_NONE,   {0, 0x43}},
+    KeyCase{"f10",          SDLK_F10,       KMOD_NONE,   {0, 0x44}},
+    KeyCase{"f11",          SDLK_F11,       KMOD_NONE,   {0, 0x85}},
+    KeyCase{"f12",          SDLK_F12,       KMOD_NONE,   {0, 0x86}},
+    KeyCase{"shift_f1",     SDLK_F1,        KMOD_RSHIFT, {0, 0x54}},
+    KeyCase{"ctrl_f10",     SDLK_F10,       KMOD_LCTRL,  {0, 0x67}},
+    KeyCase{"alt_f12",      SDLK_F12,       KMOD_LALT,   {0, 0x8C}},
+    KeyCase{"up",           SDLK_UP,        KMOD_NONE,   {0, 0x48}},
+    KeyCase{"down",         SDLK_DOWN,      KMOD_NONE,   {0, 0x50}},
+    KeyCase{"left",         SDLK_LEFT,      KMOD_NONE,   {0, 0x4B}},
+    KeyCase{"right",        SDLK_RIGHT,     KMOD_NONE,   {0, 0x4D}},
+    KeyCase{"home",         SDLK_HOME,      KMOD_NONE,   {0, 0x47}},
+    KeyCase{"end",          SDLK_END,       KMOD_NONE,   {0, 0x4F}},
+    KeyCase{"page_up",      SDLK_PAGEUP,    KMOD_NONE,   {0, 0x49}},
+    KeyCase{"page_down",    SDLK_PAGEDOWN,  KMOD_NONE,   {0, 0x51}},
+    KeyCase{"insert",       SDLK_INSERT,    KMOD_NONE,   {0, 0x52}},
+    KeyCase{"delete",       SDLK_DELETE,    KMOD_NONE,   {0, 0x53}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(KeyMapping, PrintableKeysComeAsTextNotAsKeyDowns) {
+    for (const SDL_Keycode key : {SDLK_a, SDLK_z, SDLK_SPACE, SDLK_SLASH, SDLK_1})
+        EXPECT_FALSE(keystroke_for_key(key, KMOD_NONE).has_value()) << SDL_GetKeyName(key);
+}
+
+TEST(KeyMapping, TextGivesOneKeystrokePerPrintableCharacter) {
+    std::vector<pc::Keystroke> typed;
+    for_each_text_keystroke("Zz? /\x7f\t\xc3\xa9",
+                            [&](pc::Keystroke key) { typed.push_back(key); });
+    const std::vector<pc::Keystroke> expected = {
+        pc::character_keystroke('Z'), pc::character_keystroke('z'), pc::character_keystroke('?'),
+        pc::character_keystroke(' '), pc::character_keystroke('/')};
+    EXPECT_EQ(typed, expected);
+}
+
+TEST(HostKeys, AreTakenOnlyWithTheirModifier) {
+    EXPECT_EQ(host_action_for(SDLK_RETURN, KMOD_LALT), HostAction::toggle_fullscreen);
+    EXPECT_EQ(host_action_for(SDLK_KP_ENTER, KMOD_RALT), HostAction::toggle_fullscreen);
+    EXPECT_EQ(host_action_for(SDLK_F5, KMOD_LCTRL), HostAction::take_screenshot);
+    EXPECT_EQ(host_action_for(SDLK_F7, KMOD_RCTRL), HostAction::toggle_recording);
+    // The program's own keys stay the program's.
+    EXPECT_EQ(host_action_for(SDLK_RETURN, KMOD_NONE), HostAction::none);
+    EXPECT_EQ(host_action_for(SDLK_F5, KMOD_NONE), HostAction::none);
+    EXPECT_EQ(host_action_for(SDLK_F7, KMOD_NONE), HostAction::none);
+    EXPECT_EQ(host_action_for(SDLK_F7, KMOD_LSHIFT), HostAction::none);
+    // Ctrl+Alt+F-keys switch consoles on Linux; leave them alone.
+    EXPECT_EQ(host_action_for(SDLK_F5, KMOD_LCTRL | KMOD_LALT), HostAction::none);
+}
+
+TEST(Bell, IsAQuarterSecondAt800Hertz) {
+    for (const int rate : {22'050, 44'100, 48'000}) {
+        const std::vector<std::int16_t> samples = bell_samples(rate);
+        EXPECT_EQ(static_cast<int>(samples.size()), rate / 4) << rate;
+        int sign_changes = 0;
+        int previous_sign = 0;
+        for (const std::int16_t s : samples) {
+            const int sign = (s > 0) - (s < 0);
+            if (sign != 0 && previous_sign != 0 && sign != previous_sign) ++sign_changes;
+            if (sign != 0) previous_sign = sign;
+        }
+        // Two changes per period, 200 periods in a quarter second.
+        EXPECT_NEAR(sign_changes, 2 * 800 / 4, 2) << rate;
+    }
+}
+
+TEST(Bell, StartsAndEndsQuietlyWithoutClipping) {
+    const std::vector<std::int16_t> samples = bell_samples(48'000);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front(), 0);
+    EXPECT_EQ(samples.back(), 0);
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    EXPECT_GT(*high, 1'000);
+    EXPECT_LT(*low, -1'000);
+    EXPECT_LT(*high, 32'000);
+    EXPECT_GT(*low, -32'000);
+}
+
+TEST(Pacer, SleepsWhileEmulatedTimeIsAhead) {
+    Pacer pacer;
+    EXPECT_EQ(pacer.wait_ns(5'000, 1'000'000), 0);  // sets the clocks level
+    EXPECT_EQ(pacer.wait_ns(5'000 + 14'000'000, 1'000'000 + 4'000'000), 10'000'000);
+    EXPECT_EQ(pacer.wait_ns(5'000 + 14'000'000, 1'000'000 + 14'000'000), 0);
+}
+
+TEST(Pacer, ABriefLagIsMadeUpALongOneIsLetGo) {
+    Pacer pacer;
+    pacer.wait_ns(0, 0);
+    // 50 ms behind: kept, so the next 60 ms of emulated time at once leave 10 ms to wait.
+    EXPECT_EQ(pacer.wait_ns(0, 50'000'000), 0);
+    EXPECT_EQ(pacer.wait_ns(60'000'000, 50'000'000), 10'000'000);
+    // Half a second behind: the clocks are set level, nothing to race through later.
+    EXPECT_EQ(pacer.wait_ns(60'000'000, 600'000'000), 0);
+    EXPECT_EQ(pacer.wait_ns(70'000'000, 600'000'000), 10'000'000);
+}
+
+}  // namespace
+}  // namespace velvetreel::host::window

@@ -1,0 +1,65 @@
+// A private X server for the window's tests: Xvfb on a display number it picks itself.
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velvetreel::testing {
+
+class XvfbServer {
+  public:
+    XvfbServer() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        if (pid_ < 0) {
+            close(ready[0]);
+            return;
+        }
+        // Xvfb writes its display number once it accepts clients; EOF means it never started.
+        std::string number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty()) {
+            stop();
+            return;
+        }
+        display_ = ":" + number;
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XvfbServer() { stop(); }
+
+    bool running() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+  private:
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        display_.clear();
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace velvetreel::testing
