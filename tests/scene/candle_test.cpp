@@ -1,0 +1,127 @@
+// The candle flame, its colour cycle, the light flicker.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "scene/candle.hpp"
+#include "show_fixture.hpp"
+
+namespace velvetreel::scene {
+namespace {
+
+TEST(NextFlameColour, CyclesThroughTheFourFireColoursSkippingTheEndMark) {
+    testing::Show show;
+    std::vector<int> colours;
+    for (int i = 0; i < 10; ++i)
+        colours.push_back(next_flame_colour(show.program));
+    EXPECT_EQ(colours, (std::vector<int>{15, 14, 12, 4, 15, 14, 12, 4, 15, 14}));
+}
+
+TEST(NextFlameColour, OnTheEndMarkGivesWhiteAndMovesToTheSecondEntry) {
+    testing::Show show;
+    show.program.flame.cursor = 4;
+    EXPECT_EQ(next_flame_colour(show.program), 15);
+    EXPECT_EQ(show.program.flame.cursor, 1);
+}
+
+class FlameAtCandleTop : public ::testing::TestWithParam<int> {};
+
+TEST_P(FlameAtCandleTop, PixelsOnlyInTheTwoColumnsAndFourRowsAboveTheWick) {
+    const int candle_top = GetParam();
+    testing::Show show;
+    show.program.state.candle_top = static_cast<std::int16_t>(candle_top);
+    // The picture around the candle: any leftover outside the box would show.
+    testing::fill_direct(show.video(), 0, 130, 60, 190, 90, 2);
+    std::set<int> columns, rows;
+    for (int frame = 0; frame < 300; ++frame) {
+        flicker_step(show.program);
+        draw_flame(show.program);
+        for (int y = 60; y <= 90; ++y)
+            for (int x = 130; x <= 190; ++x) {
+                const int a = show.pixel(x, y);
+                const bool in_box = x >= 146 && x <= 170 && y >= 71 && y <= candle_top + 1;
+                if (!in_box) {
+                    ASSERT_EQ(a, 2) << x << "," << y;
+                } else if (a != 0) {
+                    ASSERT_TRUE(x == 147 || x == 148) << x << "," << y;
+                    ASSERT_TRUE(y >= candle_top - 3 && y <= candle_top) << x << "," << y;
+                    ASSERT_TRUE(a == 15 || a == 14 || a == 12 || a == 4) << a;
+                    columns.insert(x);
+                    rows.insert(y);
+                }
+            }
+    }
+    EXPECT_EQ(columns.size(), 2u);
+    EXPECT_EQ(rows.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BurnDown, FlameAtCandleTop, ::testing::Values(74, 75, 76, 77, 78));
+
+TEST(DrawFlame, SevenPixelsXBeforeYEachTakingTheNextColour) {
+    testing::Show show;
+    for (std::uint32_t seed : {0x000001u, 0x123456u, 0xABCDEFu, 0x7FFFFFu}) {
+        show.program.random.set_state(seed);
+        show.program.screen.fill_box(146, 71, 170, 75, 0);
+        const int first_colour_cursor = show.program.flame.cursor;
+        flow::Random mirror;
+        mirror.set_state(seed);
+        std::vector<std::vector<int>> expected(5, std::vector<int>(2, 0));
+        static constexpr int colours[] = {15, 14, 12, 4};
+        int cursor = first_colour_cursor;
+        for (int i = 0; i < 7; ++i) {
+            const int x = testing::nearest(mirror.random_real() + 147);
+            const int y = testing::nearest(74 - 3 * mirror.random_real());
+            expected[static_cast<std::size_t>(y - 71)][static_cast<std::size_t>(x - 147)] =
+                colours[cursor % 4];
+            cursor = (cursor + 1) % 4;
+        }
+        draw_flame(show.program);
+        for (int y = 71; y <= 75; ++y)
+            for (int x = 147; x <= 148; ++x)
+                EXPECT_EQ(
+                    show.pixel(x, y),
+                    expected[static_cast<std::size_t>(y - 71)][static_cast<std::size_t>(x - 147)])
+                    << "seed " << seed << " at " << x << "," << y;
+        EXPECT_EQ(show.program.random.state(), mirror.state());
+    }
+}
+
+TEST(DrawFlame, ADrawOfExactlyOneHalfPutsThePixelInColumn148) {
+    testing::Show show;
+    show.program.random.set_state(testing::random_state_before(0.5));
+    flow::Random mirror = show.program.random;
+    ASSERT_EQ(mirror.random_real(), 0.5);
+    const int y = testing::nearest(74 - 3 * mirror.random_real());
+    // Nothing else may land on the first pixel's place for the test to see it: check the seed.
+    flow::Random rest = mirror;
+    bool overdrawn = false;
+    for (int i = 1; i < 7; ++i) {
+        const int x2 = testing::nearest(rest.random_real() + 147);
+        const int y2 = testing::nearest(74 - 3 * rest.random_real());
+        if (x2 == 148 && y2 == y) overdrawn = true;
+    }
+    ASSERT_FALSE(overdrawn);
+    draw_flame(show.program);
+    EXPECT_EQ(show.pixel(148, y), 15);
+}
+
+TEST(FlickerStep, AboveOneHalfRoom13YellowAnd5GreyOtherwiseTheOtherWayRound) {
+    struct Case {
+        double r;
+        int colour_13, colour_5;
+    };
+    for (const Case c : {Case{0.5, 7, 14}, Case{0.5 + 1.0 / 16'777'216, 14, 7}, Case{0.0, 7, 14},
+                         Case{0.99, 14, 7}}) {
+        testing::Show show;
+        show.program.state.flicker_count = 3;
+        show.program.random.set_state(testing::random_state_before(c.r));
+        flicker_step(show.program);
+        EXPECT_EQ(show.video().palette()[13], c.colour_13) << c.r;
+        EXPECT_EQ(show.video().palette()[5], c.colour_5) << c.r;
+        EXPECT_EQ(show.program.state.flicker_count, 0);
+    }
+}
+
+}  // namespace
+}  // namespace velvetreel::scene
