@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/machine.hpp"
+#include "support/test_host.hpp"
+
+namespace velvetreel::pc {
+namespace {
+
+class RecordingHost : public testing::TestHost {
+  public:
+    std::vector<int> waits;
+    int idles = 0;
+    void key_wait_starting(Machine&, int count) override { waits.push_back(count); }
+    void idle(Machine& machine) override {
+        ++idles;
+        TestHost::idle(machine);
+    }
+};
+
+class CountingHandler : public AttentionHandler {
+  public:
+    int calls = 0;
+    void attend(Machine&) override { ++calls; }
+};
+
+constexpr Keystroke f1_key{0, scan::f1};
+
+struct MachineTest : ::testing::Test {
+    RecordingHost host;
+    Machine machine{MachineConfig{}, host};
+    CountingHandler handler;
+    MachineTest() { machine.set_attention_handler(&handler); }
+};
+
+TEST_F(MachineTest, ArmedTrapCatchesItsKeyInsteadOfBufferingIt) {
+    struct Case {
+        std::string what;
+        bool registered, armed;
+        Keystroke key;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"armed F1", true, true, f1_key, true},
+        {"registered, not armed", true, false, f1_key, false},
+        {"armed, another function key", true, true, {0, scan::f2}, false},
+        {"armed, a character on the same scan code", true, true, {'x', scan::f1}, false},
+        {"armed without registration", false, true, f1_key, false},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        Machine machine{MachineConfig{}, host};
+        CountingHandler handler;
+        machine.set_attention_handler(&handler);
+        if (c.registered) machine.register_key_trap(scan::f1);
+        if (c.armed) machine.arm_key_trap();
+        EXPECT_TRUE(machine.type_key(c.key)) << c.what;
+        EXPECT_EQ(machine.trapped_key_pending(), c.caught) << c.what;
+        EXPECT_EQ(machine.key_waiting(), !c.caught) << c.what;
+        machine.boundary();
+        EXPECT_EQ(handler.calls, c.caught ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(MachineTest, TakingTheTrappedKeyClearsTheAttention) {
+    machine.register_key_trap(scan::f1);
+    machine.arm_key_trap();
+    machine.type_key(f1_key);
+    EXPECT_TRUE(machine.take_trapped_key());
+    EXPECT_FALSE(machine.take_trapped_key());
+    machine.boundary();
+    EXPECT_EQ(handler.calls, 0);
+}
+
+TEST_F(MachineTest, ForgottenTrapsLetTheKeyThrough) {
+    machine.register_key_trap(scan::f1);
+    machine.arm_key_trap();
+    machine.type_key(f1_key);
+    machine.forget_key_traps();
+    EXPECT_FALSE(machine.trapped_key_pending());
+    EXPECT_FALSE(machine.key_trap_armed());
+    machine.arm_key_trap();  // armed again, but nothing is registered any more
+    machine.type_key(f1_key);
+    EXPECT_EQ(machine.read_key(), f1_key);
+    machine.boundary();
+    EXPECT_EQ(handler.calls, 0);
+}
+
+TEST_F(MachineTest, WithoutAHandlerAttentionStaysUntilTaken) {
+    machine.set_attention_handler(nullptr);
+    machine.request_quit();
+    machine.boundary();  // nobody to tell: nothing happens, nothing is cleared
+    EXPECT_TRUE(machine.quit_requested());
+    machine.set_attention_handler(&handler);
+    machine.boundary();
+    EXPECT_EQ(handler.calls, 1);
+}
+
+TEST_F(MachineTest, SixteenthKeyIsDropped) {
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(machine.type_key(character_keystroke('a')));
+    EXPECT_FALSE(machine.type_key(character_keystroke('b')));
+    machine.discard_keys();
+    EXPECT_FALSE(machine.key_waiting());
+}
+
+TEST_F(MachineTest, ReadKeyDoesNotWaitAndCostsOneRead) {
+    EXPECT_FALSE(machine.read_key());
+    EXPECT_EQ(machine.now_ns(), machine.costs().key_read_ns);
+    machine.type_key(character_keystroke('q'));
+    EXPECT_EQ(machine.read_key(), character_keystroke('q'));
+    EXPECT_EQ(host.idles, 0);
+}
+
+TEST_F(MachineTest, WaitKeyLetsTheHostTypeAndCountsTheWaits) {
+    host.keys_for_waits = {character_keystroke('y'), character_keystroke('n')};
+    machine.type_key(character_keystroke('k'));
+    EXPECT_EQ(machine.wait_key(), character_keystroke('k'));  // buffered: no idling
+    EXPECT_EQ(host.idles, 0);
+    EXPECT_EQ(machine.wait_key(), character_keystroke('y'));
+    EXPECT_EQ(machine.wait_key(), character_keystroke('n'));
+    EXPECT_EQ(host.idles, 2);
+    EXPECT_EQ(machine.wait_key(), (Keystroke{0, 0}));  // out of keys: the host asks to quit
+    EXPECT_TRUE(machine.quit_requested());
+    EXPECT_EQ(host.waits, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(machine.key_waits(), 4);
+    // Every wait spends one key read; each idle a refresh period.
+    EXPECT_EQ(machine.now_ns(), 4 * machine.costs().key_read_ns + 3 * Machine::refresh_period_ns);
+}
+
+TEST_F(MachineTest, RefreshOnceForEveryTickPassedAndThenTheNextTickAfterNow) {
+    constexpr std::int64_t period = Machine::refresh_period_ns;
+    const std::pair<std::int64_t, int> steps[] = {
+        {period - 1, 0}, {1, 1}, {5 * period + period / 2, 2}, {period / 2 - 1, 2}, {1, 3}};
+    for (const auto& [ns, refreshes] : steps) {
+        machine.spend(ns);
+        EXPECT_EQ(host.refreshes, refreshes) << "at " << machine.now_ns();
+    }
+}
+
+TEST(OperationCosts, ScaledCostsDivideEveryCostAndKeepOneNanosecond) {
+    const OperationCosts base;
+    const OperationCosts same = scaled_costs(1.0);
+    const OperationCosts twice = scaled_costs(2.0);
+    const OperationCosts huge = scaled_costs(1e15);
+    EXPECT_EQ(same.copy_page_ns, base.copy_page_ns);
+    EXPECT_EQ(twice.copy_page_ns, base.copy_page_ns / 2);
+    EXPECT_EQ(twice.pixel_ns, base.pixel_ns / 2);
+    EXPECT_EQ(twice.step_ns, base.step_ns / 2);
+    EXPECT_EQ(scaled_costs(0.5).key_read_ns, base.key_read_ns * 2);
+    for (std::int64_t cost : {huge.copy_page_ns, huge.box_pixel_ns, huge.step_ns,
+                              huge.plane_byte_ns, huge.clock_read_ns, huge.glyph_ns})
+        EXPECT_EQ(cost, 1);
+}
+
+TEST(MachineConfig, SpeedScalesTheMachinesCosts) {
+    testing::TestHost host;
+    Machine machine{MachineConfig{{}, std::nullopt, 4.0}, host};
+    EXPECT_EQ(machine.costs().copy_page_ns, OperationCosts{}.copy_page_ns / 4);
+}
+
+TEST(MachineClock, ReadsTheConfiguredStartThenRunsOnEmulatedTime) {
+    testing::TestHost host;
+    Machine machine{MachineConfig{{}, TimeOfDay{8, 0, 0, 0}, 1.0}, host};
+    machine.spend(3'000'000'000);
+    EXPECT_EQ(machine.time_of_day(), (TimeOfDay{8, 0, 0, 0}));
+    machine.spend(1'250'000'000);
+    EXPECT_EQ(machine.time_of_day(), (TimeOfDay{8, 0, 1, 25}));
+}
+
+}  // namespace
+}  // namespace velvetreel::pc
