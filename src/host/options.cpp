@@ -46,8 +46,12 @@ std::filesystem::path checked_file(std::string_view option, std::string_view val
         file.filename() == "." || file.filename() == "..")
         throw Failure{std::string(option) + ": " + shown(value) + " is not a file name"};
     const std::string ext = extension_of(file);
-    for (const auto allowed : extensions)
+    for (const auto allowed : extensions) {
         if (ext == allowed) return file;
+        if (lower_case(file.filename().string()) == allowed)
+            throw Failure{std::string(option) + ": " + shown(value) +
+                          " is not a file name (only an extension)"};
+    }
     throw Failure{std::string(option) + ": " + shown(value) + " must end in " + list};
 }
 

@@ -1,0 +1,212 @@
+// The headless runner end to end: shots at every kind of moment, the key script's dead ends,
+// the frame limit, determinism, signals, and the options that stop a run before it starts.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/headless_run.hpp"
+
+extern char** environ;
+
+namespace velvetreel::testing {
+namespace {
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+// The scene's plane files when the project has them, so that the show has its picture.
+std::vector<std::string> with_data(std::vector<std::string> args) {
+    if (std::filesystem::exists(project_data_directory() / "TAMVOREL.BLU"))
+        args.insert(args.begin(), {"--data", project_data_directory().string()});
+    return args;
+}
+
+bool blank_text_screen(const TextShot& shot) {
+    for (const auto& row : shot.rows)
+        if (row != std::string(80, ' ')) return false;
+    return true;
+}
+
+TEST(HeadlessShots, WaitsAndTheExitOfTheDisplayErrorRun) {
+    const auto dir = fresh_directory("display-error");
+    const auto result = run_headless({"--adapter", "cga", "--keys", "wait:Enter wait:x", "--shot",
+                                      "wait1=" + (dir / "notice.txt").string(), "--shot",
+                                      "wait2=" + (dir / "error.txt").string(), "--shot",
+                                      "exit=" + (dir / "exit.txt").string()});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto notice = read_text_shot(dir / "notice.txt");
+    const auto error = read_text_shot(dir / "error.txt");
+    const auto exit = read_text_shot(dir / "exit.txt");
+    EXPECT_FALSE(notice.graphics);
+    EXPECT_FALSE(blank_text_screen(notice)) << "the notice is on the screen while it waits";
+    EXPECT_EQ(error.rows[9].substr(0, 58),
+              std::string(24, ' ') + "UNRECOVERABLE VIDEO/DISPLAY ERROR!");
+    EXPECT_TRUE(blank_text_screen(exit));
+}
+
+TEST(HeadlessShots, AFrameShotIsTheGraphicsScreenAtTheEndOfThatFrame) {
+    const auto dir = fresh_directory("frame-shot");
+    const auto result = run_headless(with_data({"--keys", "wait:Enter", "--max-frames", "6",
+                                                "--shot", "6=" + (dir / "six.txt").string(),
+                                                "--shot", "exit=" + (dir / "exit.txt").string()}));
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto six = read_text_shot(dir / "six.txt");
+    EXPECT_TRUE(six.graphics);
+    EXPECT_EQ(six.attributes.size(), 200u);
+    EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")))
+        << "the frame limit ends through the quick exit";
+}
+
+TEST(HeadlessShots, FinalIsTheLastGraphicsScreenBeforeTheTextMode) {
+    const auto dir = fresh_directory("final-shot");
+    const auto result = run_headless(
+        with_data({"--keys", "wait:Enter 4:F1", "--shot", "3=" + (dir / "three.txt").string(),
+                   "--shot", "final=" + (dir / "final.txt").string(), "--shot",
+                   "exit=" + (dir / "exit.txt").string()}));
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto final_shot = read_text_shot(dir / "final.txt");
+    EXPECT_TRUE(final_shot.graphics);
+    EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
+}
+
+TEST(HeadlessShots, AShotWhoseMomentNeverComesIsNamedAndNotWritten) {
+    const auto dir = fresh_directory("missing-shot");
+    const auto five = dir / "five.txt";
+    const auto six = dir / "six.png";
+    const auto final_shot = dir / "final.png";
+    const auto result = run_headless(
+        with_data({"--keys", "wait:Enter", "--max-frames", "5", "--shot", "5=" + five.string(),
+                   "--shot", "6=" + six.string(), "--shot", "final=" + final_shot.string()}));
+    EXPECT_TRUE(std::filesystem::exists(five));
+    EXPECT_FALSE(std::filesystem::exists(six));
+    EXPECT_NE(result.err.find("shot 6=" + six.string()), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("shot 5="), std::string::npos) << result.err;
+    EXPECT_EQ(result.exit_status, 2) << "a capture that was asked for and not written";
+}
+
+TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
+    const auto dir = fresh_directory("stuck-script");
+    const auto result =
+        run_headless({"--keys", "40:Enter", "--shot", "exit=" + (dir / "exit.txt").string()});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.err.find("`40:Enter`"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("begin the script with wait:Enter"), std::string::npos) << result.err;
+    EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
+    // One line says it; the end of the run does not say it again.
+    EXPECT_EQ(result.err.find("velvetreel:", result.err.find("velvetreel:") + 1), std::string::npos)
+        << result.err;
+}
+
+TEST(HeadlessScript, ARunOutOfKeysEndsQuietly) {
+    const auto result = run_headless({"--adapter", "mda", "--keys", "wait:Enter"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(HeadlessRun, SameOptionsGiveTheSameScreensByteForByte) {
+    const auto first = fresh_directory("determinism-1");
+    const auto second = fresh_directory("determinism-2");
+    for (const auto& dir : {first, second}) {
+        const auto result = run_headless(
+            with_data({"--keys", "wait:Enter 10:Z 20:X", "--max-frames", "60", "--shot",
+                       "30=" + (dir / "a.png").string(), "--shot", "60=" + (dir / "b.txt").string(),
+                       "--record", (dir / "run.gif").string()}));
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+    }
+    for (const char* name : {"a.png", "b.txt", "run.gif"}) {
+        const auto bytes = file_bytes(first / name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(bytes, file_bytes(second / name)) << name;
+    }
+}
+
+TEST(HeadlessRun, BadOptionsEndBeforeAnythingRuns) {
+    const auto dir = fresh_directory("bad-options");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--video-memory", "100", "--shot", "exit=" + (dir / "x.txt").string()},
+        {"--keys", "wait:Nothing", "--shot", "exit=" + (dir / "x.txt").string()},
+        {"--data", (dir / "no-such-dir").string(), "--shot", "exit=" + (dir / "x.txt").string()},
+        {"--shot", "exit=" + (dir / "no-such-dir" / "x.txt").string()},
+        {"--record", (dir / "no-such-dir" / "x.gif").string()},
+    };
+    for (const auto& args : cases) {
+        const auto result = run_headless(args);
+        EXPECT_EQ(result.exit_status, 2) << args[0];
+        EXPECT_EQ(result.err.rfind("velvetreel: ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.txt")) << args[0];
+    }
+}
+
+TEST(HeadlessRun, AMovieWithoutFfmpegIsRefusedNamingWhatIsMissing) {
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    const auto dir = fresh_directory("no-ffmpeg");
+    setenv("PATH", dir.c_str(), 1);
+    const auto result = run_headless({"--record", (dir / "show.mp4").string()});
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "show.mp4"));
+}
+
+TEST(HeadlessRun, HelpAndVersionGoToStandardOutput) {
+    const auto help = run_headless({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("--record"), std::string::npos);
+    const auto version = run_headless({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out.rfind("velvetreel ", 0), 0u);
+}
+
+// The real program, ended from outside while the show runs.
+TEST(HeadlessSignals, SigtermEndsTheShowThroughTheQuickExit) {
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        const auto dir = fresh_directory("signal");
+        const std::string exit_shot = "exit=" + (dir / "exit.txt").string();
+        std::vector<std::string> args =
+            with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--shot",
+                       exit_shot});
+        args.insert(args.begin(), VELVETREEL_EXECUTABLE);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VELVETREEL_EXECUTABLE, nullptr, nullptr, argv.data(), environ),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        int status = 0;
+        pid_t waited = 0;
+        for (int tries = 0; tries < 200 && waited == 0; ++tries) {
+            waited = waitpid(pid, &status, WNOHANG);
+            if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (waited == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "still running 10 s after signal " << signal_number;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
+    }
+}
+
+}  // namespace
+}  // namespace velvetreel::testing

@@ -1,0 +1,115 @@
+// The key script: items, keys by character and by name, and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/key_script.hpp"
+
+namespace velvetreel::host {
+namespace {
+
+std::vector<KeyScriptItem> items_of(const std::string& script) {
+    auto result = parse_key_script(script);
+    if (const auto* error = std::get_if<KeyScriptError>(&result))
+        ADD_FAILURE() << script << ": " << error->message;
+    return std::holds_alternative<KeyScriptError>(result)
+               ? std::vector<KeyScriptItem>{}
+               : std::get<std::vector<KeyScriptItem>>(result);
+}
+
+pc::Keystroke single_key(const std::string& item) {
+    const auto items = items_of(item);
+    EXPECT_EQ(items.size(), 1u) << item;
+    if (items.size() != 1 || items[0].keys.size() != 1) return {};
+    return items[0].keys[0];
+}
+
+TEST(KeyScript, KeysByNameGiveThePcKeystrokes) {
+    const std::vector<std::pair<std::string, pc::Keystroke>> cases = {
+        {"Enter", {13, 0x1C}},    {"Esc", {27, 0x01}},   {"Space", {32, 0x39}}, {"Tab", {9, 0x0F}},
+        {"Backspace", {8, 0x0E}}, {"F1", {0, 0x3B}},     {"F7", {0, 0x41}},     {"F9", {0, 0x43}},
+        {"F10", {0, 0x44}},       {"F11", {0, 0x85}},    {"F12", {0, 0x86}},    {"Up", {0, 0x48}},
+        {"Down", {0, 0x50}},      {"Left", {0, 0x4B}},   {"Right", {0, 0x4D}},  {"Home", {0, 0x47}},
+        {"End", {0, 0x4F}},       {"PgUp", {0, 0x49}},   {"PgDn", {0, 0x51}},   {"Ins", {0, 0x52}},
+        {"Del", {0, 0x53}},       {"enter", {13, 0x1C}}, {"ESC", {27, 0x01}},
+    };
+    for (const auto& [name, key] : cases)
+        EXPECT_EQ(single_key("wait:" + name), key) << name;
+}
+
+TEST(KeyScript, PrintableCharactersAreTypedAsTheyAre) {
+    for (const char c : std::string("Zz?/,:1F=")) {
+        const pc::Keystroke key = single_key(std::string("5:") + c);
+        EXPECT_EQ(key.character, static_cast<std::uint8_t>(c)) << c;
+        EXPECT_EQ(key, pc::character_keystroke(c)) << c;
+    }
+}
+
+TEST(KeyScript, ItemsKeepTheirOrderMomentsAndKeys) {
+    const auto items = items_of("  wait:Enter   30:Z,X 31:, wait:,,Z 40:F9,Esc,? ");
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_TRUE(items[0].is_wait());
+    EXPECT_EQ(items[0].text, "wait:Enter");
+    EXPECT_EQ(items[1].frame, 30);
+    ASSERT_EQ(items[1].keys.size(), 2u);
+    EXPECT_EQ(items[1].keys[0].character, 'Z');
+    EXPECT_EQ(items[1].keys[1].character, 'X');
+    ASSERT_EQ(items[2].keys.size(), 1u);
+    EXPECT_EQ(items[2].keys[0].character, ',');
+    ASSERT_EQ(items[3].keys.size(), 2u);
+    EXPECT_EQ(items[3].keys[0].character, ',');
+    EXPECT_EQ(items[3].keys[1].character, 'Z');
+    ASSERT_EQ(items[4].keys.size(), 3u);
+    EXPECT_EQ(items[4].keys[0], (pc::Keystroke{0, pc::scan::f9}));
+    EXPECT_EQ(items[4].keys[1], (pc::Keystroke{27, pc::scan::esc}));
+    EXPECT_EQ(items[4].keys[2].character, '?');
+    EXPECT_TRUE(items_of("").empty());
+    EXPECT_TRUE(items_of("   ").empty());
+}
+
+TEST(KeyScript, BadItemsAreRefusedWithTheItemNamed) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Enter", "no ':'"},
+        {"wait:Enter 30Z", "item 2"},
+        {"0:Z", "frame number"},
+        {"-1:Z", "frame number"},
+        {"+1:Z", "frame number"},
+        {"1000000001:Z", "frame number"},
+        {"99999999999999999999999:Z", "frame number"},
+        {"later:Z", "frame number"},
+        {"5:", "no key"},
+        {"5:Foo", "unknown key"},
+        {"5:F0", "unknown key"},
+        {"5:F13", "unknown key"},
+        {"5:F01", "unknown key"},
+        {"5:Z,", "missing"},
+        {"5:Z,,X", "missing"},
+        {std::string("5:\x01"), "unknown key"},
+        {std::string("5:\xe9"), "unknown key"},
+    };
+    for (const auto& [script, expected] : cases) {
+        const auto result = parse_key_script(script);
+        ASSERT_TRUE(std::holds_alternative<KeyScriptError>(result)) << script;
+        const auto& message = std::get<KeyScriptError>(result).message;
+        EXPECT_NE(message.find(expected), std::string::npos) << script << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        for (const char c : message)
+            EXPECT_TRUE(c >= 32 && c < 127) << script << ": " << message;
+    }
+}
+
+TEST(KeyScript, ItemsAreHandedOutInOrder) {
+    KeyScript script(items_of("wait:Enter 3:Z"));
+    ASSERT_NE(script.next(), nullptr);
+    EXPECT_TRUE(script.next()->is_wait());
+    script.advance();
+    EXPECT_EQ(script.next()->frame, 3);
+    EXPECT_EQ(script.next_index(), 1u);
+    script.advance();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.next(), nullptr);
+}
+
+}  // namespace
+}  // namespace velvetreel::host

@@ -1,0 +1,208 @@
+// The host options: every option, its values, the command tail, and what is refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/options.hpp"
+
+namespace velvetreel::host {
+namespace {
+
+ParseResult parse(const std::vector<std::string>& words) {
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    return parse_options(views);
+}
+
+Options parsed(const std::vector<std::string>& words) {
+    auto result = parse(words);
+    if (const auto* error = std::get_if<OptionError>(&result))
+        ADD_FAILURE() << "refused: " << error->message;
+    EXPECT_TRUE(std::holds_alternative<Options>(result));
+    return std::holds_alternative<Options>(result) ? std::get<Options>(result) : Options{};
+}
+
+struct GoodCase {
+    std::vector<std::string> words;
+    std::function<bool(const Options&)> holds;
+    std::string what;
+};
+
+TEST(HostOptions, EachOptionTakesItsValues) {
+    const std::vector<GoodCase> cases = {
+        {{},
+         [](const Options& o) {
+             return !o.headless && o.video_memory_kb == 256 && o.adapter == pc::AdapterKind::vga &&
+                    o.aspect && o.filter == Filter::sharp && o.sound && !o.max_frames &&
+                    o.command_tail.empty();
+         },
+         "defaults"},
+        {{"--headless"}, [](const Options& o) { return o.headless; }, "headless"},
+        {{"--clock", "23:59:59.99"},
+         [](const Options& o) {
+             return o.clock == pc::TimeOfDay{23, 59, 59, 99};
+         },
+         "clock"},
+        {{"--clock=00:00:00.00"},
+         [](const Options& o) {
+             return o.clock == pc::TimeOfDay{0, 0, 0, 0};
+         },
+         "clock with ="},
+        {{"--keys", "wait:Enter 30:Z,X"},
+         [](const Options& o) { return o.keys == "wait:Enter 30:Z,X"; },
+         "keys"},
+        {{"--shot", "12=a.png", "--shot", "wait2=b.txt", "--shot", "final=c.PNG", "--shot",
+          "exit=d.txt"},
+         [](const Options& o) {
+             return o.shots.size() == 4 &&
+                    o.shots[0].moment == ShotMoment{ShotMoment::Kind::frame, 12} &&
+                    o.shots[0].file == "a.png" &&
+                    o.shots[1].moment == ShotMoment{ShotMoment::Kind::wait, 2} &&
+                    o.shots[2].moment.kind == ShotMoment::Kind::final &&
+                    o.shots[3].moment.kind == ShotMoment::Kind::exit;
+         },
+         "shots"},
+        {{"--max-frames", "1"}, [](const Options& o) { return o.max_frames == 1; }, "max frames"},
+        {{"--data", "some/dir"}, [](const Options& o) { return o.data_dir == "some/dir"; }, "data"},
+        {{"--video-memory", "128"},
+         [](const Options& o) { return o.video_memory_kb == 128; },
+         "video memory"},
+        {{"--adapter", "mda"},
+         [](const Options& o) { return o.adapter == pc::AdapterKind::mda; },
+         "adapter"},
+        {{"--machine-speed", "2.5"},
+         [](const Options& o) { return o.machine_speed == 2.5 && !o.machine_speed_max; },
+         "speed"},
+        {{"--machine-speed", "max"}, [](const Options& o) { return o.machine_speed_max; }, "max"},
+        {{"--aspect", "off"}, [](const Options& o) { return !o.aspect; }, "aspect"},
+        {{"--filter", "nearest"},
+         [](const Options& o) { return o.filter == Filter::nearest; },
+         "filter"},
+        {{"--integer-scale", "--fullscreen", "--vsync", "--nosound"},
+         [](const Options& o) { return o.integer_scale && o.fullscreen && o.vsync && !o.sound; },
+         "flags"},
+        {{"--scale", "16"}, [](const Options& o) { return o.scale == 16; }, "scale"},
+        {{"--capture-dir", "caps"},
+         [](const Options& o) { return o.capture_dir == "caps"; },
+         "capture dir"},
+        {{"--record", "show.webm"},
+         [](const Options& o) { return o.record == "show.webm"; },
+         "record"},
+        {{"--adapter", "ega", "--adapter", "cga"},
+         [](const Options& o) { return o.adapter == pc::AdapterKind::cga; },
+         "the last wins"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.holds(parsed(c.words)));
+    }
+}
+
+TEST(HostOptions, TheWordsAfterTheOptionsAreTheCommandTail) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"12"}, "12"},
+        {{"--headless", "12"}, "12"},
+        {{"--headless", "--", "-3"}, "-3"},
+        {{"--", "--headless"}, "--headless"},
+        {{"1", "2", "--nosound"}, "1 2 --nosound"},
+        {{"--nosound", "  7", "x"}, "  7 x"},
+        {{"-"}, "-"},
+    };
+    for (const auto& [words, tail] : cases) {
+        const Options options = parsed(words);
+        EXPECT_EQ(options.command_tail, tail);
+    }
+    EXPECT_TRUE(parsed({"--headless", "--", "-3"}).headless);
+    EXPECT_FALSE(parsed({"--", "--headless"}).headless);
+}
+
+TEST(HostOptions, HelpAndVersion) {
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--help"})));
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--headless", "-h"})));
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
+    const std::string help = help_text();
+    for (const char* heading : {"Display:", "Capture:", "Run control:", "Emulated machine:"})
+        EXPECT_NE(help.find(heading), std::string::npos) << heading;
+    for (const char* option :
+         {"--headless", "--clock", "--keys", "--shot", "--max-frames", "--data", "--video-memory",
+          "--adapter", "--machine-speed", "--aspect", "--filter", "--integer-scale", "--scale",
+          "--fullscreen", "--vsync", "--nosound", "--capture-dir", "--record", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_NE(version_text().find("velvetreel "), std::string::npos);
+}
+
+TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option"},
+        {{"-3"}, "put -- before it"},
+        {{"--clock"}, "needs a value"},
+        {{"--clock", "24:00:00.00"}, "--clock"},
+        {{"--clock", "12:60:00.00"}, "--clock"},
+        {{"--clock", "1:00:00.00"}, "--clock"},
+        {{"--clock", "12:00:00"}, "--clock"},
+        {{"--clock", "12:00:00.0a"}, "--clock"},
+        {{"--clock", "+1:00:00.00"}, "--clock"},
+        {{"--keys", "Enter"}, "--keys"},
+        {{"--keys", "0:Z"}, "--keys"},
+        {{"--shot", "12"}, "WHEN=FILE"},
+        {{"--shot", "12=a.bmp"}, "must end in"},
+        {{"--shot", "0=a.png"}, "not a moment"},
+        {{"--shot", "wait=a.png"}, "not a moment"},
+        {{"--shot", "wait0=a.png"}, "not a moment"},
+        {{"--shot", "-1=a.png"}, "not a moment"},
+        {{"--shot", "99999999999999999999=a.png"}, "not a moment"},
+        {{"--shot", "first=a.png"}, "not a moment"},
+        {{"--shot", "1="}, "needs a file name"},
+        {{"--shot", "1=.png"}, "not a file name"},
+        {{"--shot", "1=dir/"}, "not a file name"},
+        {{"--shot", "1=a.png", "--shot", "2=a.png"}, "two shots"},
+        {{"--max-frames", "0"}, "--max-frames"},
+        {{"--max-frames", "-5"}, "--max-frames"},
+        {{"--max-frames", "1e3"}, "--max-frames"},
+        {{"--max-frames", "4294967297"}, "--max-frames"},
+        {{"--video-memory", "100"}, "--video-memory"},
+        {{"--video-memory", "256KB"}, "--video-memory"},
+        {{"--adapter", "VGA"}, "--adapter"},
+        {{"--machine-speed", "0"}, "--machine-speed"},
+        {{"--machine-speed", "-1"}, "--machine-speed"},
+        {{"--machine-speed", "nan"}, "--machine-speed"},
+        {{"--machine-speed", "inf"}, "--machine-speed"},
+        {{"--machine-speed", "1e400"}, "--machine-speed"},
+        {{"--machine-speed", "2x"}, "--machine-speed"},
+        {{"--aspect", "yes"}, "--aspect"},
+        {{"--filter", "blur"}, "--filter"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--data", ""}, "--data"},
+        {{"--capture-dir="}, "--capture-dir"},
+        {{"--record", "show.avi"}, "must end in"},
+        {{"--headless=yes"}, "takes no value"},
+        {{"--", std::string(127, '1')}, "command tail"},
+        {{"--adapter", std::string("vga\n--evil", 10)}, "--adapter"},
+    };
+    for (const auto& [words, expected] : cases) {
+        std::string shown;
+        for (const auto& w : words)
+            shown += "[" + w + "] ";
+        SCOPED_TRACE(shown);
+        const auto result = parse(words);
+        ASSERT_TRUE(std::holds_alternative<OptionError>(result));
+        const std::string& message = std::get<OptionError>(result).message;
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_LT(message.size(), 200u) << message;
+    }
+}
+
+TEST(HostOptions, ClockTextRoundTrips) {
+    EXPECT_EQ(parse_clock("07:05:03.01"), (pc::TimeOfDay{7, 5, 3, 1}));
+    EXPECT_EQ(parse_clock("23:59:59.99"), (pc::TimeOfDay{23, 59, 59, 99}));
+    for (const char* bad : {"", "7:05:03.01", "07:05:03.1", "07-05-03.01", "07:05:03.01 ",
+                            "24:00:00.00", "00:00:60.00", " 7:05:03.01"})
+        EXPECT_FALSE(parse_clock(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace velvetreel::host

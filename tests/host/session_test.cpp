@@ -1,0 +1,216 @@
+// What the hosts share, driven mark by mark: the key script's timing, the frame limit, and the
+// screenshots and recordings of the capture directory.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/images.hpp"
+#include "host/session.hpp"
+#include "support/headless_run.hpp"
+#include "support/picture_files.hpp"
+
+namespace velvetreel::host {
+namespace {
+
+// A session with nothing of its own: the marks are called by the test.
+class MarkedSession final : public Session {
+  public:
+    MarkedSession(const Options& options, std::ostream& out, std::ostream& err)
+        : Session(options, out, err) {}
+    using Session::record_refresh;
+    using Session::recording;
+    using Session::take_screenshot;
+    using Session::toggle_recording;
+    using Session::type_wait_item;
+    void refresh(pc::Machine&) override {}
+    void idle(pc::Machine& machine) override { machine.request_quit(); }
+    void beep(pc::Machine&) override {}
+};
+
+struct Rig {
+    explicit Rig(Options options) : session(options, out, err), machine({}, session) {}
+    // The characters waiting in the keyboard buffer, taken out.
+    std::string typed() {
+        std::string keys;
+        while (auto key = machine.keyboard().empty() ? std::nullopt : machine.read_key())
+            keys += key->character ? static_cast<char>(key->character) : '#';
+        return keys;
+    }
+    std::ostringstream out, err;
+    MarkedSession session;
+    pc::Machine machine;
+};
+
+Options with_keys(const std::string& keys) {
+    Options options;
+    options.keys = keys;
+    return options;
+}
+
+TEST(KeyScriptTiming, FrameItemsAreTypedJustBeforeTheirFrame) {
+    Rig rig(with_keys("3:Z 5:X,C 5:V"));
+    std::string by_frame;
+    for (int frame = 1; frame <= 6; ++frame) {
+        rig.session.frame_starting(rig.machine, frame);
+        by_frame += std::to_string(frame) + "[" + rig.typed() + "]";
+    }
+    EXPECT_EQ(by_frame, "1[]2[]3[Z]4[]5[XCV]6[]");
+}
+
+TEST(KeyScriptTiming, EachItemWaitsForItsMomentBeforeTheNext) {
+    Rig rig(with_keys("wait:Enter 2:Z wait:a"));
+    std::string why;
+    for (int frame = 1; frame <= 3; ++frame)
+        rig.session.frame_starting(rig.machine, frame);
+    EXPECT_EQ(rig.typed(), "") << "a frame item waits behind a wait item";
+    ASSERT_TRUE(rig.session.type_wait_item(rig.machine, why));
+    EXPECT_EQ(rig.typed(), "\r");
+    EXPECT_FALSE(rig.session.type_wait_item(rig.machine, why)) << "the next item is a frame item";
+    EXPECT_NE(why.find("`2:Z`"), std::string::npos) << why;
+    EXPECT_NE(why.find("frame 2"), std::string::npos) << why;
+    rig.session.frame_starting(rig.machine, 4);
+    EXPECT_EQ(rig.typed(), "Z") << "a frame already passed is typed at the next frame start";
+    rig.session.frame_starting(rig.machine, 5);
+    EXPECT_EQ(rig.typed(), "") << "a wait item is never typed at a frame start";
+    ASSERT_TRUE(rig.session.type_wait_item(rig.machine, why));
+    EXPECT_EQ(rig.typed(), "a");
+    EXPECT_FALSE(rig.session.type_wait_item(rig.machine, why));
+    EXPECT_TRUE(why.empty()) << "nothing is left, so nothing to explain: " << why;
+}
+
+TEST(KeyScriptTiming, AFrameItemAtTheNoticeSaysToBeginWithAWait) {
+    Rig rig(with_keys("40:Enter"));
+    rig.machine.wait_key();  // the first wait of the run; this idle quits at once
+    std::string why;
+    EXPECT_FALSE(rig.session.type_wait_item(rig.machine, why));
+    EXPECT_NE(why.find("`40:Enter`"), std::string::npos) << why;
+    EXPECT_NE(why.find("notice"), std::string::npos) << why;
+    EXPECT_NE(why.find("wait:Enter"), std::string::npos) << why;
+}
+
+TEST(KeyScriptTiming, TheF1TrapCatchesScriptKeysAsTheyAreTyped) {
+    Rig rig(with_keys("1:F1"));
+    rig.machine.register_key_trap(pc::scan::f1);
+    rig.machine.arm_key_trap();
+    rig.session.frame_starting(rig.machine, 1);
+    EXPECT_TRUE(rig.machine.trapped_key_pending());
+    EXPECT_TRUE(rig.machine.keyboard().empty());
+}
+
+TEST(FrameLimit, TheRunIsAskedToEndAfterTheLastFrame) {
+    Options options;
+    options.max_frames = 3;
+    Rig rig(options);
+    rig.session.frame_finished(rig.machine, 2);
+    EXPECT_FALSE(rig.machine.quit_requested());
+    rig.session.frame_finished(rig.machine, 3);
+    EXPECT_TRUE(rig.machine.quit_requested());
+}
+
+TEST(Screenshot, WritesTheRawScreenAndAnAspectCorrectEnlargementNumbered) {
+    const auto dir = testing::fresh_directory("screenshot");
+    Options options;
+    options.capture_dir = dir;
+    Rig rig(options);
+    auto& video = rig.machine.video();
+    video.enter_graphics_mode();
+    video.set_palette_entry(3, 12);
+    for (int k = 0; k < pc::plane_count; ++k)
+        video.plane(k)[0] = (3 >> k) & 1 ? 0x80 : 0;
+    const auto first = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], dir / "velvetreel-0001.png");
+    EXPECT_EQ(first[1], dir / "velvetreel-0001-4x3.png");
+
+    const auto raw = testing::read_png(first[0]);
+    EXPECT_EQ(raw.width, 320);
+    EXPECT_EQ(raw.height, 200);
+    ASSERT_TRUE(raw.pixels_per_unit.has_value());
+    EXPECT_EQ(*raw.pixels_per_unit, (std::array<std::uint32_t, 2>{6, 5}));
+    EXPECT_EQ(raw.at(0, 0), 3);
+    EXPECT_EQ(raw.at(1, 0), 0);
+    ASSERT_EQ(raw.palette.size(), 16u);
+    EXPECT_EQ(raw.palette[3], pc::standard_colours[12]);
+
+    const auto large = testing::read_png(first[1]);
+    EXPECT_EQ(large.width, 1600);
+    EXPECT_EQ(large.height, 1200);
+    EXPECT_TRUE(large.palette_image);
+    EXPECT_EQ(large.palette, raw.palette);
+    // The first pixel becomes a block 5 wide and 6 tall.
+    EXPECT_EQ(large.at(4, 5), 3);
+    EXPECT_EQ(large.at(5, 0), 0);
+    EXPECT_EQ(large.at(0, 6), 0);
+
+    // A file already there is never overwritten: the number moves on.
+    std::ofstream(dir / "velvetreel-0003.png") << "someone else's";
+    const auto second = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0], dir / "velvetreel-0002.png");
+    const auto third = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[0], dir / "velvetreel-0004.png");
+}
+
+TEST(Screenshot, OfTheTextScreenFillsTheSameShape) {
+    const auto dir = testing::fresh_directory("text-screenshot");
+    Options options;
+    options.capture_dir = dir;
+    Rig rig(options);
+    rig.machine.video().enter_text_mode();
+    rig.machine.video().cell(1, 1) = pc::TextCell{'#', 0x0F};
+    const auto files = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(files.size(), 2u);
+    const auto raw = testing::read_png(files[0]);
+    EXPECT_EQ(raw.width, 640);
+    EXPECT_EQ(raw.height, 400);
+    for (int y = 0; y < 400; y += 2)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(raw.at(x, y), raw.at(x, y + 1)) << x << "," << y;
+    const auto large = testing::read_png(files[1]);
+    EXPECT_EQ(large.width, 1600);
+    EXPECT_EQ(large.height, 1200);
+    int lit = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 20; ++x)
+            lit += large.at(x, y) == 15;
+    EXPECT_GT(lit, 0) << "the '#' in the first cell shows in the enlargement";
+}
+
+TEST(Screenshot, IntoADirectoryThatIsGoneSaysSoAndWritesNothing) {
+    Options options;
+    options.capture_dir = testing::fresh_directory("gone") / "missing";
+    Rig rig(options);
+    EXPECT_TRUE(rig.session.take_screenshot(rig.machine).empty());
+    EXPECT_NE(rig.err.str().find("screenshot not written"), std::string::npos) << rig.err.str();
+    EXPECT_TRUE(rig.session.capture_failed());
+}
+
+TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
+    const auto dir = testing::fresh_directory("toggle");
+    Options options;
+    options.capture_dir = dir;
+    Rig rig(options);
+    auto& video = rig.machine.video();
+    video.enter_graphics_mode();
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    EXPECT_TRUE(rig.session.recording());
+    for (int step = 0; step < 10; ++step) {
+        rig.machine.spend(pc::Machine::refresh_period_ns * 3);
+        video.set_palette_entry(0, step % 2 ? 1 : 4);
+        rig.session.record_refresh(rig.machine);
+    }
+    rig.machine.spend(pc::Machine::refresh_period_ns * 3);
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    EXPECT_FALSE(rig.session.recording());
+    const auto gif = testing::read_gif(dir / "velvetreel-0001.gif");
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.frames.size(), 11u) << "the first screen, then ten palette changes";
+    EXPECT_NE(rig.out.str().find("velvetreel-0001.gif: 11 frames"), std::string::npos)
+        << rig.out.str();
+}
+
+}  // namespace
+}  // namespace velvetreel::host

@@ -1,0 +1,45 @@
+// Reading back the PNG and GIF files the program writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "pc/colours.hpp"
+
+namespace velvetreel::testing {
+
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    bool palette_image = false;
+    int bit_depth = 0;
+    std::vector<pc::Rgb> palette;
+    std::vector<std::uint8_t> pixels;  // palette indices, width * height
+    // pHYs: pixels per unit in x and y, when the file has one.
+    std::optional<std::array<std::uint32_t, 2>> pixels_per_unit;
+
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// Throws std::runtime_error when the file is not a readable PNG.
+PngPicture read_png(const std::filesystem::path& file);
+
+struct GifAnimation {
+    int width = 0;
+    int height = 0;
+    std::vector<pc::Rgb> global_palette;
+    // Every frame as the viewer sees it (each drawn over the ones before), as palette indices.
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<int> delays;  // hundredths of a second
+};
+
+// Throws std::runtime_error when the file is not a readable GIF.
+GifAnimation read_gif(const std::filesystem::path& file);
+
+}  // namespace velvetreel::testing
