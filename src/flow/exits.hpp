@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "display/run_time_error.hpp"
 #include "flow/program.hpp"
@@ -19,5 +21,9 @@ namespace velvetreel::flow {
 // a key, and the quick exit with status 1.
 [[noreturn]] void show_file_error(Program& program, const std::filesystem::path& file,
                                   const display::RunTimeError& error);
+
+// What is wrong with one plane file, in plain words ("not found", "no permission to read it",
+// ...); nothing when it looks loadable.
+std::optional<std::string> plane_file_fault(const std::filesystem::path& path);
 
 }  // namespace velvetreel::flow

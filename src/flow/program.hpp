@@ -52,6 +52,7 @@ struct Program : pc::AttentionHandler {
     input::KeyBytes command_key;
     ErrorHandler error_handler = ErrorHandler::none;
     bool handling_fault = false;
+    bool leaving = false;  // the quick exit has begun: the trap and quit requests no longer act
     int frame = 0;  // frames of the show begun so far (the first pass of the frame loop is 1)
 
     // A step boundary: a pending F1 (once armed) or a quit request acts here.
@@ -73,5 +74,7 @@ struct Program : pc::AttentionHandler {
 
 // Runs the program from its first step to its exit; returns the exit status.
 int run_program(pc::Machine& machine, const ProgramConfig& config);
+// The same over a program made by the caller, which can look at its state afterwards.
+int run_program(Program& program);
 
 }  // namespace velvetreel::flow

@@ -21,13 +21,13 @@ struct SceneState {
     std::int16_t twinkle_stage = 0;  // 0 no twinkle; 1 to 9
     std::int16_t twinkle_x = 0;
     std::int16_t twinkle_y = 0;
-    std::int16_t twinkle_tick = 0;   // 0 to 10 between frames; runs on across twinkles
+    std::int16_t twinkle_tick = 0;  // 0 to 10 between frames; runs on across twinkles
     std::array<std::array<std::int16_t, 7>, 7> twinkle_saved{};  // [dx + 3][dy + 3]
     std::int16_t mouth_hold = 0;
-    std::int16_t last_mouth = 0;     // 0 to 3
-    std::int16_t blink_stage = 0;    // 0 idle; 1 to 6
+    std::int16_t last_mouth = 0;   // 0 to 3
+    std::int16_t blink_stage = 0;  // 0 idle; 1 to 6
     std::int16_t blink_wait = 0;
-    std::int16_t foot_state = 0;     // 1 or -1; toggled by negation
+    std::int16_t foot_state = 0;  // 1 or -1; toggled by negation
 
     std::int16_t& saved(int dx, int dy) {
         return twinkle_saved[static_cast<std::size_t>(dx + 3)][static_cast<std::size_t>(dy + 3)];

@@ -1,6 +1,7 @@
 // The 80 x 25 text mode of the notice and the exits: colours, cursor, printing and scrolling.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -21,7 +22,8 @@ public:
     void set_width(int columns);  // the program always asks for 80
     // Every cell blank in the background colour; the cursor to row 1, column 1.
     void clear();
-    // Row 1-25, column 1-80; absent ones keep the current; `shown` makes the cursor visible.
+    // Row 1-25, column 1-80; absent ones keep the current; `shown` makes the cursor visible
+    // (once shown it stays shown).
     void move_cursor(std::optional<int> row, std::optional<int> column, bool shown = false);
     // Carriage returns (13) are line ends; other bytes are printed.
     void print(std::string_view text, bool line_end);
@@ -31,10 +33,12 @@ public:
     int cursor_column() const { return column_; }  // 1-81
     int foreground() const { return foreground_; }
     int background() const { return background_; }
+    bool cursor_shown() const { return shown_; }
 
 private:
     void line_end();
     void sync_cursor();
+    std::uint8_t colour_byte() const;  // foreground in bits 0-3, background in bits 4-6
 
     pc::Machine& machine_;
     int foreground_ = 7;

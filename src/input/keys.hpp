@@ -53,7 +53,7 @@ public:
     void discard_waiting_keys();
 
 private:
-    // The next keystroke as the program sees it, expanding soft keys; nullopt if none waits.
+    // The next keystroke as the program sees it, expanding soft keys; false if none waits.
     bool next_key(KeyBytes& out, bool wait);
 
     pc::Machine& machine_;
