@@ -91,6 +91,7 @@ struct EndingObserver {
     int page_two_changes = 0;
     int page_two_changes_outside_wipe = 0;
     bool room_light_lit_before_title_card = false;
+    // When the flare was last seen, and when the wipe began and last changed the screen.
     std::int64_t flare_start_ns = -1, flare_end_ns = -1, wipe_start_ns = -1, wipe_end_ns = -1;
 
     void attach(Show& show) {
@@ -108,6 +109,22 @@ struct EndingObserver {
         return false;
     }
 
+    int blacks() const {
+        int n = 0;
+        for (Phase q : phases)
+            n += q == Phase::black;
+        return n;
+    }
+    // The title card's lights on, part way: attributes 0 to k-1 lit, the rest still black.
+    static bool lights_coming_on(const pc::Video& video) {
+        int k = 0;
+        while (k < 16 && video.palette()[static_cast<std::size_t>(k)] == k)
+            ++k;
+        for (int i = k; i < 16; ++i)
+            if (video.palette()[static_cast<std::size_t>(i)] != 0) return false;
+        return true;
+    }
+
     void look(Show& show, pc::Machine& machine) {
         const pc::Video& video = machine.video();
         if (video.mode() != pc::VideoMode::graphics) return;
@@ -120,17 +137,17 @@ struct EndingObserver {
             if (!(light == Lighting::without_room_light && active_one))
                 ++page_two_changes_outside_wipe;
             page_two_ = page_two;
-            wipe_end_ns = machine.now_ns();
         }
-        if (seen(Phase::dark_room) && !seen(Phase::title_card) &&
-            (video.palette()[5] != 0 || video.palette()[13] != 0) && light != Lighting::dark &&
-            light != Lighting::other)
+        if (seen(Phase::dark_room) && light != Lighting::identity &&
+            (video.palette()[5] != 0 || video.palette()[13] != 0) &&
+            !(blacks() >= 2 && lights_coming_on(video)))
             room_light_lit_before_title_card = true;
 
         switch (light) {
             case Lighting::identity:
                 if (!seen(Phase::dark_room)) {
                     if (flare_start_ns < 0) flare_start_ns = machine.now_ns();
+                    flare_end_ns = machine.now_ns();
                     enter(Phase::flare);
                     flare_looks.emplace_back(video, 0);
                 } else {
@@ -158,11 +175,12 @@ struct EndingObserver {
                 } else {
                     if (wipe_start_ns < 0) wipe_start_ns = machine.now_ns();
                     enter(Phase::wipe);
-                    after_wipe = PageImage(video, 0);
+                    PageImage page_zero(video, 0);
+                    if (!(page_zero == after_wipe)) wipe_end_ns = machine.now_ns();
+                    after_wipe = std::move(page_zero);
                 }
                 break;
             case Lighting::other:
-                if (!seen(Phase::dark_room) && flare_end_ns < 0) flare_end_ns = machine.now_ns();
                 break;
         }
     }

@@ -89,21 +89,15 @@ TEST(DrawFlame, SevenPixelsXBeforeYEachTakingTheNextColour) {
 
 TEST(DrawFlame, ADrawOfExactlyOneHalfPutsThePixelInColumn148) {
     testing::Show show;
-    show.program.random.set_state(testing::random_state_before(0.5));
+    // The last of the seven pixels, so that nothing draws over it: its x draw is the 13th.
+    show.program.random.set_state(testing::random_state_before(0.5, 12));
     flow::Random mirror = show.program.random;
+    for (int i = 0; i < 12; ++i)
+        mirror.random_real();
     ASSERT_EQ(mirror.random_real(), 0.5);
     const int y = testing::nearest(74 - 3 * mirror.random_real());
-    // Nothing else may land on the first pixel's place for the test to see it: check the seed.
-    flow::Random rest = mirror;
-    bool overdrawn = false;
-    for (int i = 1; i < 7; ++i) {
-        const int x2 = testing::nearest(rest.random_real() + 147);
-        const int y2 = testing::nearest(74 - 3 * rest.random_real());
-        if (x2 == 148 && y2 == y) overdrawn = true;
-    }
-    ASSERT_FALSE(overdrawn);
     draw_flame(show.program);
-    EXPECT_EQ(show.pixel(148, y), 15);
+    EXPECT_EQ(show.pixel(148, y), 12);  // the seventh colour: 15, 14, 12, 4, 15, 14, 12
 }
 
 TEST(FlickerStep, AboveOneHalfRoom13YellowAnd5GreyOtherwiseTheOtherWayRound) {

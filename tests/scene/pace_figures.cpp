@@ -31,8 +31,11 @@ void show_pace() {
         frames, span, frames / span, frames / 3.0 / span);
 }
 
+// Run on a machine 20 times slower, so that a refresh falls after every operation and the
+// observer sees each phase begin and end; the times are scaled back.
 void ending_pace() {
-    testing::Show show;
+    constexpr double slowdown = 20;
+    testing::Show show(1 / slowdown);
     testing::EndingObserver observer;
     observer.attach(show);
     const std::int64_t start = show.machine.now_ns();
@@ -40,12 +43,20 @@ void ending_pace() {
         ending::play_blow_out(show.program);
     } catch (const flow::ProgramEnd&) {
     }
-    std::printf("flare (20 steps): %.2f s emulated (to within one refresh, %.3f s)\n",
-                seconds(observer.flare_end_ns - start), seconds(pc::Machine::refresh_period_ns));
-    std::printf("zoom-out wipe (17 steps): %.2f s emulated (to within one refresh)\n",
-                seconds(observer.wipe_end_ns - observer.wipe_start_ns));
+    std::printf("flare (mouth, 20 steps, flame out): %.3f s emulated\n",
+                seconds(observer.flare_end_ns - start) / slowdown);
+    std::printf("zoom-out wipe (17 steps): %.3f s emulated\n",
+                seconds(observer.wipe_end_ns - observer.wipe_start_ns) / slowdown);
+
+    // The pauses wait on the clock, so the whole ending is timed on the machine at its speed.
+    testing::Show normal;
+    const std::int64_t normal_start = normal.machine.now_ns();
+    try {
+        ending::play_blow_out(normal.program);
+    } catch (const flow::ProgramEnd&) {
+    }
     std::printf("whole ending, blow-out to exit: %.2f s emulated\n",
-                seconds(show.machine.now_ns() - start));
+                seconds(normal.machine.now_ns() - normal_start));
 }
 
 }  // namespace

@@ -104,13 +104,16 @@ inline flow::ProgramConfig show_program_config(std::string command_tail) {
     return config;
 }
 
-// The random state whose next draw is exactly `r` (a multiple of 2^-24).
-inline std::uint32_t random_state_before(double r) {
-    const auto wanted = static_cast<std::uint32_t>(r * 16'777'216.0);
+// The random state from which the draw after `draws_before` others is exactly `r` (a multiple
+// of 2^-24).
+inline std::uint32_t random_state_before(double r, int draws_before = 0) {
     std::uint32_t inverse = flow::Random::multiplier;  // Newton: odd numbers invert mod 2^32
     for (int i = 0; i < 5; ++i)
         inverse *= 2 - flow::Random::multiplier * inverse;
-    return ((wanted - flow::Random::increment) * inverse) & flow::Random::modulus_mask;
+    auto state = static_cast<std::uint32_t>(r * 16'777'216.0);
+    for (int i = 0; i <= draws_before; ++i)
+        state = ((state - flow::Random::increment) * inverse) & flow::Random::modulus_mask;
+    return state;
 }
 
 // The tests' own rounding: the C library's, which rounds halves to even by default.
