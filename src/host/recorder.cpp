@@ -197,8 +197,11 @@ class GifRecorder final : public Recorder {
 std::unique_ptr<Recorder> start_gif(const std::filesystem::path& file, std::int64_t start_ns,
                                     std::string& error) {
     int status = 0;
-    GifFileType* gif = EGifOpenFileName(file.c_str(), false, &status);
+    // Opened here rather than by giflib, which would make the file readable by its owner only.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &status) : nullptr;
     if (!gif) {
+        if (fd >= 0) ::close(fd);
         error = "cannot create " + file.string();
         return nullptr;
     }
