@@ -1,0 +1,329 @@
+// The picture load: plane files stored through the write mask, their failures, the sixteen cuts
+// and the cleared places.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/picture.hpp"
+#include "display/run_time_error.hpp"
+#include "display/screen_fixture.hpp"
+#include "picture_format.hpp"
+
+namespace velvetreel::display {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> plane_file(std::size_t declared, std::size_t present, std::uint32_t seed,
+                                     std::uint8_t kind = 0xFD, std::uint16_t segment = 0xA000,
+                                     std::uint16_t offset = 0) {
+    std::vector<std::uint8_t> bytes = {kind,
+                                       static_cast<std::uint8_t>(segment & 0xFF),
+                                       static_cast<std::uint8_t>(segment >> 8),
+                                       static_cast<std::uint8_t>(offset & 0xFF),
+                                       static_cast<std::uint8_t>(offset >> 8),
+                                       static_cast<std::uint8_t>(declared & 0xFF),
+                                       static_cast<std::uint8_t>(declared >> 8)};
+    std::mt19937 random{seed};
+    for (std::size_t i = 0; i < present; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(random()));
+    return bytes;
+}
+
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+const StepRunner just_run = [](const std::function<void()>& step) { step(); };
+
+struct PictureLoadTest : ScreenTest {
+    fs::path directory;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory = fs::temp_directory_path() /
+                    ("velvetreel-picture-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(directory, fs::perms::owner_all, ignored);
+        fs::remove_all(directory, ignored);
+    }
+    fs::path file(std::string_view name) const { return directory / name; }
+
+    // Loads one file into the planes of `mask`; the error it failed with, if any.
+    std::optional<RunTimeError> load(const fs::path& path, int mask = 15) {
+        screen.select_write_planes(mask);
+        try {
+            load_plane_file(screen, path);
+        } catch (const RunTimeError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(PictureLoadTest, FullPlaneFilesFillPageZeroAndLeaveEveryOtherByteAlone) {
+    fill_random(video, 7);
+    const auto before = all_memory(video);
+    std::array<std::vector<std::uint8_t>, 4> files;
+    for (std::size_t k = 0; k < 4; ++k) {
+        files[k] = plane_file(8000, 8000, static_cast<std::uint32_t>(100 + k));
+        ASSERT_EQ(files[k].size(), 8007u);
+        write_file(file(plane_files[k].name), files[k]);
+        EXPECT_FALSE(load(file(plane_files[k].name), plane_files[k].write_mask));
+    }
+    for (int k = 0; k < 4; ++k)
+        for (std::size_t i = 0; i < pc::plane_bytes; ++i) {
+            const std::uint8_t expected =
+                i < 8000 ? files[static_cast<std::size_t>(k)][7 + i]
+                         : before[static_cast<std::size_t>(k) * pc::plane_bytes + i];
+            ASSERT_EQ(video.plane(k)[i], expected) << "plane " << k << " byte " << i;
+        }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::size_t declared, present;
+    std::uint8_t kind;
+    std::uint16_t segment, offset;
+    bool fails;
+    const char* detail;  // what the error says, after the path
+};
+
+TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
+    // clang-format off
+    const HeaderCase cases[] = {
+        {"usual header",          8000, 8000, 0xFD, 0xA000, 0,      false, ""},
+        {"length 0",                 0,  500, 0xFD, 0xA000, 0,      false, ""},
+        {"bytes after the data",   100,  300, 0xFD, 0xA000, 0,      false, ""},
+        {"5,000 of 8,000 present", 8000, 5000, 0xFD, 0xA000, 0,     true,
+         " is shorter than its header says (5000 of 8000 data bytes)"},
+        {"other kind byte",       8000, 8000, 0x00, 0xA000, 0,      false, ""},
+        {"other segment, offset", 8000, 8000, 0x42, 0xB800, 0x1234, false, ""},
+        {"long, into page 2",    20000, 20000, 0xFD, 0xA000, 0,     false, ""},
+        {"65,535 with 100",      65535,  100, 0xFD, 0xA000, 0,      true,
+         " is shorter than its header says (100 of 65535 data bytes)"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_random(video, 11);
+        const auto before = all_memory(video);
+        const auto bytes = plane_file(c.declared, c.present, 5, c.kind, c.segment, c.offset);
+        const auto path = file("TAMVOREL.BLU");
+        write_file(path, bytes);
+        const auto error = load(path, 1);
+        ASSERT_EQ(error.has_value(), c.fails);
+        if (error) {
+            EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
+            EXPECT_EQ(error->detail, path.string() + c.detail);
+        }
+        const std::size_t stored = std::min(c.declared, c.present);
+        for (std::size_t i = 0; i < pc::plane_bytes; ++i)
+            ASSERT_EQ(video.plane(0)[i], i < stored ? bytes[7 + i] : before[i]) << "byte " << i;
+        for (std::size_t i = pc::plane_bytes; i < before.size(); ++i)
+            ASSERT_EQ(video.plane(0)[i], before[i]) << "a plane outside the mask changed";
+    }
+}
+
+TEST_F(PictureLoadTest, EachBadFileGivesItsErrorInPlainWords) {
+    fs::create_directory(file("TAMVOREL.GRN"));
+    write_file(file("TAMVOREL.RED"), {0xFD, 0x00, 0xA0});
+    struct Case {
+        fs::path path;
+        ErrorCode code;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {file("TAMVOREL.BLU"), ErrorCode::file_not_found,
+         file("TAMVOREL.BLU").string() + " not found"},
+        {directory / "nowhere" / "TAMVOREL.BLU", ErrorCode::path_not_found,
+         (directory / "nowhere" / "TAMVOREL.BLU").string() + " not found: there is no directory " +
+             (directory / "nowhere").string()},
+        {file("TAMVOREL.GRN"), ErrorCode::bad_file_mode,
+         file("TAMVOREL.GRN").string() + " is not a file"},
+        {file("TAMVOREL.RED"), ErrorCode::bad_file_mode,
+         file("TAMVOREL.RED").string() + " is shorter than its header says (3 of 7 header bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto before = all_memory(video);
+        const auto error = load(c.path);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, c.code);
+        EXPECT_EQ(error->detail, c.detail);
+        EXPECT_EQ(all_memory(video), before);
+    }
+}
+
+TEST_F(PictureLoadTest, AFileWithoutReadPermissionIsABadFileMode) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const auto path = file("TAMVOREL.INT");
+    write_file(path, plane_file(8000, 8000, 3));
+    fs::permissions(path, fs::perms::none);
+    const auto error = load(path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
+    EXPECT_EQ(error->detail, "no permission to read " + path.string());
+}
+
+TEST_F(PictureLoadTest, ARealPlaneFileCutAnywhereFailsCleanlyAndKeepsWhatWasThere) {
+    const auto whole = picture::read_file_bytes(fs::path(VELVETREEL_DATA_DIR) / "TAMVOREL.RED");
+    ASSERT_EQ(whole.size(), 8007u);
+    const auto path = file("TAMVOREL.RED");
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        write_file(path, {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)});
+        std::fill_n(video.plane(2), 8000, std::uint8_t{0});
+        const auto error = load(path, 4);
+        ASSERT_EQ(error.has_value(), size < whole.size()) << size << " bytes";
+        if (error) {
+            ASSERT_EQ(error->code, ErrorCode::bad_file_mode) << size << " bytes";
+        }
+        const std::size_t stored = size > 7 ? size - 7 : 0;
+        std::vector<std::uint8_t> expected(8000, 0);
+        std::copy_n(whole.begin() + 7, stored, expected.begin());
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), video.plane(2)))
+            << size << " bytes: the plane is not the bytes that were there";
+    }
+}
+
+TEST_F(PictureLoadTest, WithoutTheGreenFileTheLoadStopsThereAfterTheBluePlane) {
+    const auto blue = plane_file(8000, 8000, 21);
+    write_file(file("TAMVOREL.BLU"), blue);
+    write_file(file("TAMVOREL.RED"), plane_file(8000, 8000, 22));
+    write_file(file("TAMVOREL.INT"), plane_file(8000, 8000, 23));
+    SpriteTable sprites;
+    try {
+        load_scene_picture(screen, sprites, directory, just_run);
+        FAIL() << "the load went on without TAMVOREL.GRN";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.code, ErrorCode::file_not_found);
+        EXPECT_EQ(error.detail, file("TAMVOREL.GRN").string() + " not found");
+    }
+    for (std::size_t i = 0; i < 8000; ++i)
+        ASSERT_EQ(video.plane(0)[i], blue[7 + i]);
+    for (int k = 1; k < 4; ++k)
+        for (std::size_t i = 0; i < 8000; ++i)
+            ASSERT_EQ(video.plane(k)[i], 0);
+    for (int s = 0; s < sprite_count; ++s)
+        for (auto word : sprites.buffer(static_cast<Sprite>(s)))
+            ASSERT_EQ(word, 0) << "sprite " << s;
+    EXPECT_EQ(video.map_mask(), 2) << "the failed step leaves the mask for its retry";
+}
+
+TEST_F(PictureLoadTest, ARetriedStepPicksUpAFileThatAppearedMeanwhile) {
+    const auto green = plane_file(8000, 8000, 31);
+    for (std::size_t k : {0u, 2u, 3u})
+        write_file(file(plane_files[k].name), plane_file(8000, 8000, 30));
+    SpriteTable sprites;
+    int failures = 0;
+    const StepRunner retry_once = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const RunTimeError&) {
+            ++failures;
+            write_file(file("TAMVOREL.GRN"), green);
+            step();
+        }
+    };
+    load_scene_picture(screen, sprites, directory, retry_once);
+    EXPECT_EQ(failures, 1);
+    // Green is plane 1: the retry stored into it alone, with the mask its step had set.
+    for (int y = 53; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if ((x >= 55 && x <= 257 && y >= 167 && y <= 171) ||
+                (x >= 219 && x <= 284 && y >= 73 && y <= 111))
+                continue;
+            const std::size_t i = static_cast<std::size_t>(y * 40 + x / 8);
+            ASSERT_EQ((video.plane(1)[i] >> (7 - x % 8)) & 1, (green[7 + i] >> (7 - x % 8)) & 1);
+        }
+}
+
+TEST_F(PictureLoadTest, TheScreenStaysBlackUntilTheSceneIsFinished) {
+    SpriteTable sprites;
+    std::vector<std::array<std::uint8_t, 16>> palettes;
+    std::vector<int> masks;
+    const StepRunner watch = [&](const std::function<void()>& step) {
+        step();
+        palettes.push_back(video.palette());
+        masks.push_back(video.map_mask());
+    };
+    load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, watch);
+    ASSERT_GT(palettes.size(), 32u);
+    const std::array<std::uint8_t, 16> black{};
+    for (std::size_t i = 15; i + 16 < palettes.size(); ++i)
+        EXPECT_EQ(palettes[i], black) << "step " << i;
+    EXPECT_EQ(palettes.back(), picture::default_palette);
+    // The mask is 1, 2, 4, 8 while each file loads and 15 from then on.
+    std::vector<int> plane_masks;
+    for (int mask : masks)
+        if (mask != 15 && (plane_masks.empty() || plane_masks.back() != mask))
+            plane_masks.push_back(mask);
+    EXPECT_EQ(plane_masks, (std::vector<int>{1, 2, 4, 8}));
+    EXPECT_EQ(masks.back(), 15);
+}
+
+TEST_F(PictureLoadTest, TheLoadedSceneIsThePictureWithoutSheetBannerAndCaption) {
+    SpriteTable sprites;
+    load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
+    const auto scene = picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
+    auto cleared = [](int x, int y) {
+        return (x <= 287 && y <= 52) || (x >= 55 && x <= 257 && y >= 167 && y <= 171) ||
+               (x >= 219 && x <= 284 && y >= 73 && y <= 111);
+    };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(screen.read_pixel(x, y), cleared(x, y) ? 0 : scene.at(x, y))
+                << x << ", " << y;
+
+    screen.put_sprite(219, 73, sprites.buffer(Sprite::caption));
+    for (int y = 73; y <= 111; ++y)
+        for (int x = 219; x <= 284; ++x)
+            ASSERT_EQ(screen.read_pixel(x, y), scene.at(x, y));
+}
+
+TEST_F(PictureLoadTest, EverySpriteHoldsItsRectangleOfThePicture) {
+    SpriteTable sprites;
+    load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
+    const auto scene = picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
+    for (const auto& sprite : sprite_table) {
+        SCOPED_TRACE(std::string(sprite.name));
+        const auto id = static_cast<Sprite>(&sprite - sprite_table.data());
+        screen.clear_page();
+        screen.put_sprite(sprite.x1, sprite.y1, sprites.buffer(id));
+        for (int y = sprite.y1; y <= sprite.y2; ++y)
+            for (int x = sprite.x1; x <= sprite.x2; ++x)
+                ASSERT_EQ(screen.read_pixel(x, y), scene.at(x, y)) << x << ", " << y;
+    }
+}
+
+TEST(DataDirectory, TheFirstDirectoryHoldingAPlaneFileWins) {
+    const auto base = fs::temp_directory_path() / ("velvetreel-dirs-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* d : {"empty", "second", "third"})
+        fs::create_directories(base / d);
+    write_file(base / "second" / "TAMVOREL.INT", {1});
+    write_file(base / "third" / "TAMVOREL.BLU", {1});
+    const std::vector<fs::path> all = {base / "missing", base / "empty", base / "second",
+                                       base / "third"};
+    EXPECT_EQ(choose_data_directory(all), base / "second");
+    const std::vector<fs::path> none = {base / "missing", base / "empty"};
+    EXPECT_EQ(choose_data_directory(none), base / "missing");
+    EXPECT_EQ(choose_data_directory({}), fs::path("."));
+    fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace velvetreel::display
