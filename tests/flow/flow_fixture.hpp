@@ -47,6 +47,22 @@ inline TextSnapshot snapshot(const pc::Video& video) {
     return shot;
 }
 
+// The attribute of every pixel of one page, row by row.
+inline std::vector<std::uint8_t> page_attributes(const pc::Video& video, int page) {
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(pc::screen_width * pc::screen_height);
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x) {
+            const std::size_t byte = static_cast<std::size_t>(page) * pc::page_bytes +
+                                     static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
+            int attribute = 0;
+            for (int k = 0; k < pc::plane_count; ++k)
+                attribute |= ((video.plane(k)[byte] >> (7 - x % 8)) & 1) << k;
+            pixels.push_back(static_cast<std::uint8_t>(attribute));
+        }
+    return pixels;
+}
+
 // `text` padded with spaces to a whole row of the text screen.
 inline std::string row_of(std::string text) {
     text.resize(pc::text_columns, ' ');
@@ -65,6 +81,8 @@ public:
     std::function<void(pc::Machine&)> on_refresh;
     std::function<void(pc::Machine&)> on_beep;
     std::function<void(pc::Machine&, int)> on_frame_starting;
+    std::function<void(pc::Machine&)> on_key_wait;
+    std::vector<std::uint8_t> page_0_when_leaving_graphics;
 
     void refresh(pc::Machine& machine) override {
         TestHost::refresh(machine);
@@ -82,6 +100,11 @@ public:
     void key_wait_starting(pc::Machine& machine, int) override {
         at_waits.push_back(snapshot(machine.video()));
         beeps_at_waits.push_back(beeps);
+        if (on_key_wait) on_key_wait(machine);
+    }
+    void leaving_graphics_mode(pc::Machine& machine) override {
+        TestHost::leaving_graphics_mode(machine);
+        page_0_when_leaving_graphics = page_attributes(machine.video(), 0);
     }
     void program_ended(pc::Machine& machine, int status) override {
         TestHost::program_ended(machine, status);
