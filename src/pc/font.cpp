@@ -500,7 +500,7 @@ constexpr std::array<GlyphDrawing, printable_count> drawings = {{
       "##..##..",
       "##..##..",
       "##..##..",
-      "######..",
+      ".####...",
       "........"}},
     {{  // 86: V
       "##..##..",

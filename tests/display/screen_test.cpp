@@ -294,9 +294,9 @@ TEST_F(ScreenTest, PaletteEntriesChangeEveryPageAtOnce) {
 TEST_F(ScreenTest, PaletteArgumentsOutOfRange) {
     screen.set_palette(4, 6);
     const auto palette = video.palette();
-    for (const auto& [attribute, colour] :
-         std::vector<std::pair<int, int>>{{3, 16}, {16, 3}, {-1, 3}, {3, -2}}) {
-        expect_illegal_function_call([&] { screen.set_palette(attribute, colour); },
+    const std::pair<int, int> bad[] = {{3, 16}, {16, 3}, {-1, 3}, {3, -2}};
+    for (const auto& [attribute, colour] : bad) {
+        expect_illegal_function_call([&, a = attribute, c = colour] { screen.set_palette(a, c); },
                                      std::to_string(attribute) + "," + std::to_string(colour));
     }
     screen.set_palette(20, -1);
@@ -311,7 +311,7 @@ TEST_F(ScreenTest, TextColourAndCursorRanges) {
     EXPECT_EQ(screen.text_colour(), 15);
     const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 41}};
     for (const auto& [row, column] : bad)
-        expect_illegal_function_call([&] { screen.move_text_cursor(row, column); },
+        expect_illegal_function_call([&, r = row, c = column] { screen.move_text_cursor(r, c); },
                                      std::to_string(row) + "," + std::to_string(column));
     EXPECT_EQ(screen.cursor_row(), 1);
     screen.move_text_cursor(25, 40);
