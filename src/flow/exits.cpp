@@ -105,8 +105,8 @@ void show_file_error(Program& program, const std::filesystem::path& file,
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
     print_lines(program.text, {
                                   indent + "The picture file " + name + " could not be loaded:",
-                                  indent + what + ".",
-                                  indent + "It was looked for in " + folder,
+                                  indent + "What is wrong: " + what + ".",
+                                  indent + "Looked for in: " + folder,
                                   "",
                               });
     press_any_key(program, false);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <ostream>
 #include <string>
 
 #include "flow/exits.hpp"
@@ -200,6 +202,76 @@ TEST_F(Load, AFileThatStaysMissingEndsInTheFileErrorScreen) {
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, 3.0);
     expect_quick_exit_screen(rig->host.at_end);
+}
+
+}  // namespace
+}  // namespace velvetreel::flow
+
+namespace velvetreel::flow {
+namespace {
+
+struct BadFileCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    const char* words;
+    friend std::ostream& operator<<(std::ostream& out, const BadFileCase& c) {
+        return out << c.name;
+    }
+};
+
+class BadPlaneFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadPlaneFile, EndsInTheFileErrorScreenWithStatus1) {
+    testing::TempDir data;
+    testing::write_blank_picture(data.path);
+    const auto red = data.path / "TAMVOREL.RED";
+    std::filesystem::remove(red);
+    GetParam().make(red);
+    ProgramConfig config;
+    config.data_directories = {data.path};
+    testing::ProgramRig rig(testing::machine_config(), config);
+    rig.host.keys_for_waits = {testing::enter_key(), testing::typed('q')};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(rig.program), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "velvetreel: " + red.string() + ": " + GetParam().words + "\n");
+    ASSERT_EQ(rig.host.at_waits.size(), 2u);
+    std::string screen;
+    for (const auto& row : rig.host.at_waits[1].rows)
+        screen += row;
+    EXPECT_NE(screen.find("TAMVOREL.RED"), std::string::npos);
+    EXPECT_NE(screen.find(GetParam().words), std::string::npos);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, BadPlaneFile, ::testing::Values(
+    BadFileCase{"a_folder", [](const std::filesystem::path& f) {
+        std::filesystem::create_directory(f); }, "it is a folder, not a file"},
+    BadFileCase{"three_bytes", [](const std::filesystem::path& f) {
+        std::ofstream(f, std::ios::binary) << "abc"; }, "it is too short to hold its 7-byte header"},
+    BadFileCase{"length_65535_with_100_bytes", [](const std::filesystem::path& f) {
+        testing::write_plane_file(f, 65535, 100); },
+        "it is shorter than its header says (100 of 65535 data bytes)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(LoadRetry, AQuitRequestDuringTheRetriesLeavesThroughTheQuickExit) {
+    testing::TempDir data;
+    ProgramConfig config;
+    config.data_directories = {data.path};  // no plane files at all
+    testing::ProgramRig rig(testing::machine_config(), config);
+    rig.host.keys_for_waits = {testing::enter_key()};
+    std::int64_t asked_at = -1;
+    rig.host.on_refresh = [&](pc::Machine& machine) {
+        if (asked_at < 0 && machine.video().mode() == pc::VideoMode::graphics) {
+            asked_at = machine.now_ns();
+            machine.request_quit();
+        }
+    };
+    EXPECT_EQ(run_program(rig.program), 0);
+    ASSERT_GE(asked_at, 0);
+    EXPECT_LT(rig.host.ended_at_ns - asked_at, 200'000'000);
+    EXPECT_EQ(rig.host.at_waits.size(), 1u);
 }
 
 }  // namespace
