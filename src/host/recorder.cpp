@@ -235,10 +235,19 @@ class MovieRecorder final : public Recorder {
         : Recorder(std::move(file)), pid_(pid), fd_(pipe_fd), start_ns_(start_ns) {}
     ~MovieRecorder() override { close_pipe_and_wait(); }
 
-    void refresh(const pc::Machine& machine) override { put(machine); }
+    // One operation may outlast several refreshes (a page copy takes three): the screen it
+    // left is then shown for each of them, so the movie keeps to emulated time.
+    void refresh(const pc::Machine& machine) override {
+        const std::int64_t due = std::max<std::int64_t>(0, machine.now_ns() - start_ns_) /
+                                     pc::Machine::refresh_period_ns +
+                                 1;
+        while (frames_ < due && !failed_ && fd_ >= 0)
+            put(machine);
+    }
     void mark(const pc::Machine&) override {}
 
     bool finish(const pc::Machine& machine, std::string& message) override {
+        refresh(machine);
         put(machine);
         const bool ended_well = close_pipe_and_wait();
         if (failed_ || !ended_well) {
@@ -295,7 +304,7 @@ class MovieRecorder final : public Recorder {
     std::int64_t start_ns_;
     std::uint64_t generation_ = 0;
     std::vector<std::uint8_t> rgb_;
-    int frames_ = 0;
+    std::int64_t frames_ = 0;
     bool failed_ = false;
 };
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
 #include <regex>
 
+#include "host/recorder.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 
@@ -151,6 +153,26 @@ TEST(GifRecording, BeginsWithTheFirstScreenAndHoldsEveryWaitingScreenInOrder) {
     EXPECT_NE(std::find(at_notice, gif.frames.end(), error), gif.frames.end())
         << "and the display-error screen after it";
     EXPECT_EQ(gif.frames.back(), expected_frame(read_png(dir / "exit.png")));
+}
+
+TEST(MovieRecording, StreamsEveryRefreshToFfmpeg) {
+    if (!host::find_on_path("ffmpeg")) GTEST_SKIP() << "no ffmpeg on PATH";
+    const auto dir = fresh_directory("movie");
+    // A name ffmpeg would otherwise take for an option.
+    const auto movie = dir / "-show.mp4";
+    const auto result = run_headless(
+        {"--adapter", "cga", "--keys", "wait:Enter wait:x", "--record", movie.string()});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::smatch summary;
+    ASSERT_TRUE(std::regex_search(result.out, summary,
+                                  std::regex(R"(: (\d+) frames, (\d+)\.(\d\d) seconds)")))
+        << result.out;
+    const double seconds = std::stod(summary[2].str()) + std::stod(summary[3].str()) / 100;
+    EXPECT_NEAR(std::stod(summary[1].str()), seconds * 70, 3) << "70 frames a second";
+    std::ifstream stream(movie, std::ios::binary);
+    char head[8] = {};
+    stream.read(head, sizeof head);
+    EXPECT_EQ(std::string(head + 4, 4), "ftyp") << "an MP4 file";
 }
 
 }  // namespace
