@@ -268,7 +268,7 @@ Display:
   --nosound               silence the console bell (sound on)
 
 Capture:
-  --shot WHEN=FILE        write the screen to FILE (.png or .txt) at WHEN; repeatable.
+  --shot WHEN=FILE        write the screen to FILE (.png or .txt) at WHEN; repeatable (none).
                           WHEN: N (the end of frame N), waitK (the K-th wait for a key begins;
                           wait1 is the notice), final (just before the last switch back to the
                           text mode), exit (the text screen as the program leaves it).
@@ -276,10 +276,12 @@ Capture:
                           then one line of 16 hexadecimal digits, the colours attributes 0-15
                           show. A .txt of the text mode: the 25 rows of 80 characters.
   --record FILE           record the whole run to FILE (.gif; .mp4 or .webm through ffmpeg)
+                          (none)
   --capture-dir DIR       where Ctrl+F5 screenshots and Ctrl+F7 recordings go (.)
 
 Run control:
   --headless              run without a window or sound, on emulated time, deterministically
+                          (off: a window)
   --keys SCRIPT           keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number
                           (typed just before that frame begins) or wait (typed when the program
                           next waits for a key). KEY: a printable character, or Space, Enter,
@@ -288,7 +290,7 @@ Run control:
   --max-frames N          end through the quick exit after frame N (headless: 100000; window:
                           no limit)
   --data DIR              look for the plane files here first, then in the current directory,
-                          beside the program and in the installed data directory
+                          beside the program and in the installed data directory (none)
   --clock HH:MM:SS.hh     what the emulated clock reads first (the real time of day; headless:
                           12:00:00.00)
   --help                  show this help and exit

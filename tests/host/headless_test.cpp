@@ -110,6 +110,13 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
         << result.err;
 }
 
+TEST(HeadlessScript, ItemsLeftWhenTheRunEndsAreNamed) {
+    const auto result =
+        run_headless(with_data({"--keys", "wait:Enter 10:Z 11:X", "--max-frames", "5"}));
+    EXPECT_EQ(result.exit_status, 0) << "nothing was asked to be written";
+    EXPECT_NE(result.err.find("`10:Z` and 1 more"), std::string::npos) << result.err;
+}
+
 TEST(HeadlessScript, ARunOutOfKeysEndsQuietly) {
     const auto result = run_headless({"--adapter", "mda", "--keys", "wait:Enter"});
     EXPECT_EQ(result.exit_status, 0);
