@@ -30,10 +30,11 @@ PageImage paint_scene(testing::Show& show, int candle_top) {
 }
 
 struct EndingRun {
-    explicit EndingRun(int candle_top) : show(0.25) {
+    explicit EndingRun(int candle_top) : show(0.05) {  // a refresh after every operation
         show.program.state.candle_top = static_cast<std::int16_t>(candle_top);
         show.program.state.caption_timer = 301;
         scene_before = paint_scene(show, candle_top);
+        random_at_start = show.program.random.state();
         observer.attach(show);
         try {
             play_blow_out(show.program);
@@ -44,6 +45,7 @@ struct EndingRun {
     testing::Show show;
     testing::EndingObserver observer;
     PageImage scene_before;
+    std::uint32_t random_at_start = 0;
     int exit_status = -1;
 };
 
@@ -105,6 +107,35 @@ TEST_P(Ending, TheFlareStaysWithinItsColumnsAndTheFourRowsAboveTheWick) {
         mouth_one = mouth_one || all;
     }
     EXPECT_TRUE(mouth_one);
+}
+
+TEST_P(Ending, EachFlareStepIsSevenPixelsSpreadingByHalfAColumnAStep) {
+    const int candle_top = GetParam();
+    flow::Random mirror;
+    mirror.set_state(run().random_at_start);
+    static constexpr int colours[] = {15, 14, 12, 4};
+    int colour = 0;
+    for (int k = 1; k <= 20; ++k) {
+        std::vector<std::vector<int>> box(
+            25, std::vector<int>(static_cast<std::size_t>(candle_top - 69), 0));
+        for (int i = 0; i < 7; ++i) {
+            const int x = testing::nearest(mirror.random_real() * (k / 2.0 + 1) + 147);
+            const int y = testing::nearest(candle_top - 3 * mirror.random_real());
+            box[static_cast<std::size_t>(x - 146)][static_cast<std::size_t>(y - 71)] =
+                colours[colour];
+            colour = (colour + 1) % 4;
+        }
+        bool seen = false;
+        for (const PageImage& look : run().observer.flare_looks) {
+            bool same = true;
+            for (int x = 146; x <= 170 && same; ++x)
+                for (int y = 71; y <= candle_top + 1 && same; ++y)
+                    same = look.at(x, y) ==
+                           box[static_cast<std::size_t>(x - 146)][static_cast<std::size_t>(y - 71)];
+            seen = seen || same;
+        }
+        EXPECT_TRUE(seen) << "flare step " << k;
+    }
 }
 
 TEST_P(Ending, TheSmokeRisesAndLeavesNoPixelBehindOnlyBlackWhereItPassed) {

@@ -216,5 +216,24 @@ TEST(MouthHold, FallsBackToZeroWhenItReachesFiveTimesTheDraw) {
     }
 }
 
+// Draws that fall exactly on a bound: the comparisons are strict exactly where the steps say.
+// (The bounds 5 r and 15 r of the hold and the blink never meet an integer exactly.)
+TEST(DrawsOnTheBound, EachComparisonHasItsExactSense) {
+    {  // 100 r = 75 is not above 75: the foot keeps its state
+        testing::Show show;
+        show.program.random.set_state(testing::random_state_before(0.75));
+        foot_step(show.program);
+        EXPECT_EQ(show.program.state.foot_state, -1);
+    }
+    {  // 100 r = 75 is not above 75: a singing shape is chosen, not the rest
+        testing::Show show;
+        show.program.state.singing = 1;
+        show.program.random.set_state(testing::random_state_before(0.75));
+        mouth_step(show.program);
+        EXPECT_FALSE(show.shows_at_place(Sprite::mouth_rest));
+        EXPECT_NE(show.program.state.last_mouth, 0);
+    }
+}
+
 }  // namespace
 }  // namespace velvetreel::scene

@@ -163,5 +163,13 @@ TEST(Twinkle, APointWithoutAStarAttributeStartsNothing) {
     }
 }
 
+TEST(Twinkle, ADrawOfExactlyThreeQuartersGoesOnToPickAPoint) {
+    testing::Show show;
+    paint_star_field(show);
+    show.program.random.set_state(testing::random_state_before(0.75));
+    twinkle_start(show.program);
+    EXPECT_EQ(show.program.state.twinkle_stage, 1);
+}
+
 }  // namespace
 }  // namespace velvetreel::scene
