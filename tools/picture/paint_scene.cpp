@@ -312,7 +312,7 @@ bool near_flame_box(int x, int y) {
 
 void draw_stars(Canvas& c) {
     std::vector<std::pair<int, int>> stars;
-    int wanted_in_band = 70, wanted_above = 22, tries = 0;
+    int wanted_in_band = 130, wanted_above = 60, tries = 0;
     int in_band = 0, above = 0;
     while ((in_band < wanted_in_band || above < wanted_above) && ++tries < 200000) {
         int x = sky_x1 + static_cast<int>(next_random() * (sky_x2 - sky_x1 + 1));
@@ -323,9 +323,11 @@ void draw_stars(Canvas& c) {
         bool clear = true;
         for (int dy = -3; dy <= 3 && clear; ++dy)
             for (int dx = -3; dx <= 3 && clear; ++dx)
-                clear = c.get(x + dx, y + dy) == black;
+                clear = c.get(x + dx, y + dy) == black || is_star_attribute(c.get(x + dx, y + dy));
         for (auto [sx, sy] : stars)
-            if (std::abs(sx - x) + std::abs(sy - y) < 6) clear = false;
+            if (std::abs(sx - x) + std::abs(sy - y) < 5 || (sx == x && std::abs(sy - y) < 4) ||
+                (sy == y && std::abs(sx - x) < 4))
+                clear = false;
         if (!clear) continue;
         stars.push_back({x, y});
         double r = next_random();
@@ -698,7 +700,8 @@ void check_star_band(const Picture& p, const char* what) {
             if (!is_star_attribute(p.at(x, y))) continue;
             for (int d = -3; d <= 3; ++d)
                 for (auto [cx, cy] : {std::pair{x + d, y}, {x, y + d}})
-                    if ((cx != x || cy != y) && p.at(cx, cy) != black) {
+                    if ((cx != x || cy != y) && p.at(cx, cy) != black &&
+                        !is_star_attribute(p.at(cx, cy))) {
                         fail(std::string(what) + ": the star at (" + std::to_string(x) + ", " +
                              std::to_string(y) + ") has no clear sky for its cross");
                         return;
