@@ -196,6 +196,30 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
     }
 }
 
+// Values from outside: whatever bytes come, the answer is a value or one printable line.
+TEST(HostOptions, GarbageNeverGetsPastTheParser) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1'103'515'245u + 12'345u, seed >> 16; };
+    const std::vector<std::string> names = {"--clock",      "--keys",   "--shot",
+                                            "--max-frames", "--scale",  "--machine-speed",
+                                            "--record",     "--adapter"};
+    for (int round = 0; round < 2'000; ++round) {
+        std::string value;
+        const std::size_t length = next() % 24;
+        for (std::size_t i = 0; i < length; ++i)
+            value += static_cast<char>(next() % 256);
+        const std::string& name = names[next() % names.size()];
+        const auto result = parse({name, value, "tail"});
+        if (const auto* error = std::get_if<OptionError>(&result)) {
+            for (const char c : error->message)
+                ASSERT_TRUE(c >= 32 && c < 127) << name << ": " << error->message;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Options>(result));
+            EXPECT_EQ(std::get<Options>(result).command_tail, "tail");
+        }
+    }
+}
+
 TEST(HostOptions, ClockTextRoundTrips) {
     EXPECT_EQ(parse_clock("07:05:03.01"), (pc::TimeOfDay{7, 5, 3, 1}));
     EXPECT_EQ(parse_clock("23:59:59.99"), (pc::TimeOfDay{23, 59, 59, 99}));

@@ -212,5 +212,28 @@ TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
         << rig.out.str();
 }
 
+TEST(Recording, AScreenHeldLongerThanOneGifDelayAllowsKeepsItsWholeTime) {
+    const auto dir = testing::fresh_directory("long-hold");
+    Options options;
+    options.capture_dir = dir;
+    Rig rig(options);
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    constexpr std::int64_t seconds = 1'500;  // longer than two of the longest delays
+    rig.machine.spend(seconds * 1'000'000'000);
+    rig.session.record_refresh(rig.machine);
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    const auto gif = testing::read_gif(dir / "velvetreel-0001.gif");
+    ASSERT_GE(gif.frames.size(), 3u);
+    int total = 0;
+    for (const int delay : gif.delays) {
+        EXPECT_GE(delay, 2);
+        EXPECT_LE(delay, 65'535);
+        total += delay;
+    }
+    EXPECT_EQ(total, seconds * 100);
+    for (const auto& frame : gif.frames)
+        EXPECT_EQ(frame, gif.frames.front());
+}
+
 }  // namespace
 }  // namespace velvetreel::host
