@@ -63,6 +63,8 @@ TEST_F(Run, TheFirstFrameStartsFromTheInitialSceneState) {
         machine.type_key(testing::function_key(2));
         f2 = rig.program.keys.read_key();
     };
+    // Low bits that only survive if the reset leaves the generator alone.
+    rig.program.random.set_state(0x0500AB);
     EXPECT_EQ(run_program(rig.program), 0);
     EXPECT_EQ(rig.host.last_frame_finished, 2);
 
@@ -81,8 +83,8 @@ TEST_F(Run, TheFirstFrameStartsFromTheInitialSceneState) {
     };
     EXPECT_EQ(fields(at_first_frame), fields(expected));
     EXPECT_EQ(at_first_frame.twinkle_saved, expected.twinkle_saved);
-    // Seeded once from the clock's first reading, 12:00:00.00; the reset left it alone.
-    EXPECT_EQ(random_state, 0x58E500u);
+    // Seeded once from the clock's first reading, 12:00:00.00; bits 0-7 kept through the reset.
+    EXPECT_EQ(random_state, 0x58E5ABu);
     EXPECT_TRUE(trap_armed);
     EXPECT_EQ(handler, ErrorHandler::quick_exit);
     EXPECT_EQ(flame_cursor, 0);
