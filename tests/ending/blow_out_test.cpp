@@ -138,6 +138,54 @@ TEST_P(Ending, EachFlareStepIsSevenPixelsSpreadingByHalfAColumnAStep) {
     }
 }
 
+// The smoke drawn by the test itself from the same draws, frame by frame: every smoke frame's
+// picture must have been on the screen.
+TEST_P(Ending, EverySmokeFrameShowsTheParticlesWhereTheirDrawsTakeThem) {
+    const int candle_top = GetParam();
+    flow::Random mirror;
+    mirror.set_state(run().random_at_start);
+    for (int i = 0; i < 20 * 7 * 2; ++i)
+        mirror.random_real();  // the flare's draws
+
+    std::vector<std::vector<int>> canvas(320, std::vector<int>(200, 0));
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; ++y)
+            canvas[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] =
+                run().scene_before.at(x, y);
+    for (int x = 146; x <= 170; ++x)
+        for (int y = 71; y <= candle_top + 1; ++y)
+            canvas[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = 0;
+    auto at = [&](int x, int y) -> int& {
+        return canvas[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+    };
+
+    struct Particle {
+        int x, y, drift;
+    };
+    std::vector<Particle> particles;
+    for (int p = 0; p < 15; ++p) {
+        Particle particle{};
+        particle.x = testing::nearest(mirror.random_real() + 147);
+        const double first = mirror.random_real();
+        particle.drift = testing::nearest(first - mirror.random_real());
+        particle.y = testing::nearest(candle_top + (1 - 5 * mirror.random_real()));
+        particles.push_back(particle);
+    }
+    for (int frame = 1; frame <= 55; ++frame) {
+        const int threshold = frame > 40 ? frame - 40 : 0;
+        for (int p = 1; p <= 15; ++p) {
+            Particle& particle = particles[static_cast<std::size_t>(p - 1)];
+            at(particle.x, particle.y) = 0;
+            if (100 * mirror.random_real() > 50)
+                particle.y = testing::nearest(particle.y - mirror.random_real());
+            if (100 * mirror.random_real() > 85) particle.x -= particle.drift;
+            if (p > threshold) at(particle.x, particle.y) = 7;
+        }
+        EXPECT_TRUE(run().observer.smoke_looks.count(testing::smoke_region_digest(at)) == 1)
+            << "smoke frame " << frame;
+    }
+}
+
 TEST_P(Ending, TheSmokeRisesAndLeavesNoPixelBehindOnlyBlackWhereItPassed) {
     const int candle_top = GetParam();
     const testing::EndingObserver& seen = run().observer;

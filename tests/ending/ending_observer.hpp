@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,26 @@ inline std::string phase_name(Phase p) {
     }
 }
 
+// Where the smoke rises, and a digest of what a page (or a test's own canvas) shows there.
+inline constexpr int smoke_left = 100, smoke_right = 200, smoke_top = 0, smoke_bottom = 80;
+template <typename PixelAt>
+std::uint64_t smoke_region_digest(PixelAt pixel_at) {
+    std::uint64_t digest = 14695981039346656037ull;
+    for (int y = smoke_top; y <= smoke_bottom; ++y)
+        for (int x = smoke_left; x <= smoke_right; ++x)
+            digest = (digest ^ static_cast<std::uint64_t>(pixel_at(x, y))) * 1099511628211ull;
+    return digest;
+}
+
 struct EndingObserver {
-    std::vector<Phase> phases;           // each phase once, in the order entered
-    std::vector<PageImage> flare_looks;  // page 0 at every refresh of the flare
-    int most_smoke_pixels = 0;           // attribute-7 pixels seen at once in the dark room
-    PageImage after_smoke;               // the last look at the dark room
-    PageImage carved;                    // the first look with the lights back up
-    PageImage after_wipe;                // the last look before the title card's black
-    PageImage title_card;                // the last look of all
+    std::vector<Phase> phases;            // each phase once, in the order entered
+    std::vector<PageImage> flare_looks;   // page 0 at every refresh of the flare
+    int most_smoke_pixels = 0;            // attribute-7 pixels seen at once in the dark room
+    PageImage after_smoke;                // the last look at the dark room
+    std::set<std::uint64_t> smoke_looks;  // digests of the smoke region in the dark room
+    PageImage carved;                     // the first look with the lights back up
+    PageImage after_wipe;                 // the last look before the title card's black
+    PageImage title_card;                 // the last look of all
     int page_two_changes = 0;
     int page_two_changes_outside_wipe = 0;
     bool room_light_lit_before_title_card = false;
@@ -158,6 +171,8 @@ struct EndingObserver {
             case Lighting::dark: {
                 enter(Phase::dark_room);
                 after_smoke = PageImage(video, 0);
+                smoke_looks.insert(
+                    smoke_region_digest([this](int x, int y) { return after_smoke.at(x, y); }));
                 int smoke = 0;
                 for (int y = 0; y <= 90; ++y)  // the smoke never leaves x 92-203
                     for (int x = 90; x <= 210; ++x)

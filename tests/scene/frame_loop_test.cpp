@@ -178,6 +178,25 @@ TEST(EndingCountdown, BannerAndSingingAtFiveSilenceAtFifteenHandOverAtThirty) {
     }
 }
 
+TEST(EndingCountdown, KeysAreReadAndThrownAwayOnTheCountdownsFullFrames) {
+    testing::Show show;
+    show.program.state.ending_count = 1;
+    show.host.keys_at_frames = {{4, pc::character_keystroke('Z')},
+                                {4, pc::character_keystroke('X')}};
+    std::vector<bool> waiting(1, false);
+    show.host.on_frame_finished = [&](pc::Machine& machine, int) {
+        waiting.push_back(machine.key_waiting());
+    };
+    show.run_frames(6);
+    ASSERT_EQ(waiting.size(), 7u);
+    EXPECT_TRUE(waiting[4]);
+    EXPECT_TRUE(waiting[5]);
+    EXPECT_FALSE(waiting[6]);  // both gone on the full frame, the second one discarded
+    EXPECT_EQ(show.program.state.singing, -1);
+    EXPECT_EQ(show.program.state.playing, -1);
+    EXPECT_EQ(show.program.state.caption_armed, 0);
+}
+
 TEST(EndingCountdown, ReachingThirtyStartsTheBlowOutBeforeThePageCopy) {
     testing::Show show;
     show.program.state.ending_count = 29;
