@@ -183,6 +183,7 @@ TEST_F(WindowHostTest, ResizingAndFullscreenInALoopKeepWorking) {
     for (int i = 0; i < 60; ++i) {
         SDL_SetWindowSize(host_->sdl_window(), 200 + 37 * i, 150 + 23 * (i % 17));
         if (i % 7 == 0) push_key(SDLK_RETURN, KMOD_LALT);
+        machine_->video().cell(12, 1 + i).character = static_cast<std::uint8_t>('A' + i % 26);
         machine_->video().touch();
         host_->refresh(*machine_);
     }
@@ -213,6 +214,11 @@ TEST_F(WindowHostTest, ShowsTheScreenOnlyWhenItChanged) {
     for (int i = 0; i < 5; ++i)
         host_->refresh(*machine_);
     EXPECT_EQ(host_->presents(), shown);
+    // Marked as changed but looking the same: nothing is sent.
+    machine_->video().touch();
+    host_->refresh(*machine_);
+    EXPECT_EQ(host_->presents(), shown);
+    machine_->video().cell(1, 1).character = 'A';
     machine_->video().touch();
     host_->refresh(*machine_);
     EXPECT_EQ(host_->presents(), shown + 1);

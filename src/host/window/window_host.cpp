@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <string_view>
 
 #include "host/signals.hpp"
 #include "host/window/keys.hpp"
@@ -38,6 +39,25 @@ std::uint32_t argb(const pc::Rgb& colour) {
            std::uint32_t{colour.b};
 }
 
+// Whether an OpenGL renderer is really a rasteriser running on the processor (Mesa's llvmpipe
+// and softpipe, as on a server or a virtual display without a GPU).
+bool renders_on_the_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string_view(info.name).substr(0, 6) != "opengl")
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* name = get_string(gl_renderer);
+    if (name == nullptr) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string& error) {
@@ -65,6 +85,9 @@ bool WindowHost::create(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The software renderer draws straight into the window's own framebuffer, not through a
+    // second, OpenGL renderer behind it (which on a machine without a GPU costs far more).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "cannot open a window: " + sdl_error();
         return false;
@@ -88,8 +111,16 @@ bool WindowHost::create(std::string& error) {
 
     const Uint32 vsync = options().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+        renders_on_the_cpu(renderer_)) {
+        // OpenGL emulated on the processor costs several times what SDL's own software
+        // renderer does for the same picture.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (renderer_ == nullptr)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
         error = "cannot draw in a window: " + sdl_error();
         return false;
@@ -256,23 +287,26 @@ bool WindowHost::screen_changed(const pc::Machine& machine) const {
     return text && video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_;
 }
 
-void WindowHost::upload_screen(const pc::Video& video, bool blink_on) {
-    if (video.mode() == pc::VideoMode::text) {
+bool WindowHost::upload_screen(const pc::Video& video, bool blink_on) {
+    const bool text = video.mode() == pc::VideoMode::text;
+    if (text) {
         pc::render_screen(video, text_image_, blink_on);
         std::array<std::uint32_t, pc::colour_count> colours{};
-        for (int i = 0; i < pc::colour_count; ++i)
-            colours[static_cast<std::size_t>(i)] =
-                argb(text_image_.palette[static_cast<std::size_t>(i)]);
-        const std::size_t count = text_image_.pixels.size();
-        for (std::size_t i = 0; i < count && i < pixels_.size(); ++i)
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = argb(text_image_.palette[i]);
+        const std::size_t count = std::min(text_image_.pixels.size(), pixels_.size());
+        for (std::size_t i = 0; i < count; ++i)
             pixels_[i] = colours[text_image_.pixels[i] & 0x0F];
-        SDL_UpdateTexture(text_texture_, nullptr, pixels_.data(),
-                          pc::text_image_width * static_cast<int>(sizeof(std::uint32_t)));
     } else {
         pc::render_graphics_argb(video, pixels_.data());
-        SDL_UpdateTexture(graphics_texture_, nullptr, pixels_.data(),
-                          pc::screen_width * static_cast<int>(sizeof(std::uint32_t)));
     }
+    // A page written with what it already held looks the same: nothing to send or scale.
+    if (!redraw_needed_ && text == shown_text_mode_ && pixels_ == shown_pixels_) return false;
+    shown_pixels_ = pixels_;
+    const int width = text ? pc::text_image_width : pc::screen_width;
+    SDL_UpdateTexture(text ? text_texture_ : graphics_texture_, nullptr, pixels_.data(),
+                      width * static_cast<int>(sizeof(std::uint32_t)));
+    return true;
 }
 
 SDL_Texture* WindowHost::prescaled_texture(Size size) {
@@ -289,7 +323,11 @@ void WindowHost::present(const pc::Machine& machine) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     const bool blink_on = blink_on_at(machine.now_ns());
-    upload_screen(video, blink_on);
+    if (!upload_screen(video, blink_on)) {
+        shown_generation_ = video.generation();
+        shown_blink_on_ = blink_on;
+        return;
+    }
 
     Size output;
     SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);

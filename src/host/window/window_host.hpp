@@ -49,7 +49,8 @@ class WindowHost final : public Session {
 
     bool screen_changed(const pc::Machine& machine) const;
     void present(const pc::Machine& machine);
-    void upload_screen(const pc::Video& video, bool blink_on);
+    // False when the screen looks just as it was last shown.
+    bool upload_screen(const pc::Video& video, bool blink_on);
     SDL_Texture* prescaled_texture(Size size);
     static bool blink_on_at(std::int64_t emulated_ns);
 
@@ -62,6 +63,7 @@ class WindowHost final : public Session {
     bool video_started_ = false;
 
     std::vector<std::uint32_t> pixels_;  // the screen as 0xAARRGGBB, for the texture
+    std::vector<std::uint32_t> shown_pixels_;
     pc::ScreenImage text_image_;
 
     Pacer pacer_;

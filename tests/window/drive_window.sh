@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# Runs the real program in its window on a private X server and drives it with real key presses
+# (xdotool through XTEST): the notice, a key, the scene, Ctrl+F5, Alt+Enter, X and Z, Esc through
+# the ending to the exit; then closing the window and SIGTERM. Window screenshots are compared
+# with what the headless runner shows for the same screens.
+#
+# Usage: drive_window.sh VELVETREEL DATA_DIR CLOSE_WINDOW
+# Exits 77 (skipped) when the X tools are missing. Set VELVETREEL_WINDOW_SHOTS=DIR to keep the
+# screenshots.
+set -uo pipefail
+
+program=$1
+data=$2
+close_window=$3
+
+for tool in Xvfb xdotool xwininfo import convert compare identify; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+program_pid=""
+xvfb_pid=""
+wm_pid=""
+failures=0
+
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ -n "${VELVETREEL_WINDOW_SHOTS:-}" ]; then
+        mkdir -p "$VELVETREEL_WINDOW_SHOTS"
+        cp "$work"/*.png "$VELVETREEL_WINDOW_SHOTS"/ 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "ok: $*"; }
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+# check NAME VALUE OP LIMIT: a number against a limit, e.g. check "notice" 0.97 ">" 0.9
+check() {
+    if awk -v v="$2" -v l="$4" "BEGIN { exit !(v $3 l) }"; then
+        pass "$1: $2 $3 $4"
+    else
+        fail "$1: $2, wanted $3 $4"
+    fi
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+if ! [ -s "$work/display" ]; then
+    echo "SKIPPED: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+
+# Fullscreen is the window manager's to grant; a small one stands in for the desktop's.
+if command -v evilwm >/dev/null; then
+    evilwm >/dev/null 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+fi
+
+clock=(--clock 12:00:00.00)
+
+# What the headless runner shows: the notice, and the scene with the performer at rest.
+"$program" --headless --data "$data" "${clock[@]}" --keys "wait:Enter" \
+    --shot "wait1=$work/headless-notice.png" --shot "100=$work/headless-scene.png" \
+    --max-frames 100 || fail "the headless reference run"
+
+start_window() {
+    mkdir -p "$work/capture"
+    "$program" --data "$data" "${clock[@]}" --capture-dir "$work/capture" "$@" \
+        >"$work/stdout" 2>"$work/stderr" &
+    program_pid=$!
+    wid=""
+    for _ in $(seq 100); do
+        wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    if [ -z "$wid" ]; then
+        fail "no window appeared: $(cat "$work/stderr")"
+        exit 1
+    fi
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.5
+}
+
+# Waits up to $1 seconds for the program to end; sets $status.
+wait_for_exit() {
+    status=""
+    for _ in $(seq $(($1 * 10))); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            wait "$program_pid"
+            status=$?
+            program_pid=""
+            return
+        fi
+        sleep 0.1
+    done
+}
+
+window_gone() { [ -z "$(xdotool search --name '^velvetreel' 2>/dev/null)" ]; }
+
+shot() { import -window "$wid" "$work/$1.png"; }
+size_of() { identify -format '%wx%h' "$1"; }
+
+# similarity SHOT REFERENCE [CROP]: normalised cross-correlation of a window screenshot (or the
+# CROP of it where the picture lies) with a screen picture enlarged to the same size.
+similarity() {
+    local shot=$1 reference=$2
+    if [ -n "${3:-}" ]; then
+        convert "$shot" -crop "$3" +repage "$work/cropped.png"
+        shot=$work/cropped.png
+    fi
+    convert "$reference" -filter point -resize "$(size_of "$shot")!" "$work/enlarged.png"
+    compare -metric NCC "$shot" "$work/enlarged.png" null: 2>&1 | awk '{ print $1 }'
+}
+
+# region_change A B CROP: how many pixels of CROP differ clearly between two screenshots.
+region_change() {
+    convert "$1" -crop "$3" +repage "$work/region-a.png"
+    convert "$2" -crop "$3" +repage "$work/region-b.png"
+    compare -metric AE -fuzz 12% "$work/region-a.png" "$work/region-b.png" null: 2>&1 |
+        awk '{ print int($1) }'
+}
+
+# In a 960 x 720 window each screen pixel is 3 across and 3.6 down.
+region() { # x y width height in screen pixels
+    awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" \
+        'BEGIN { printf "%dx%d+%d+%d", w * 3, h * 3.6, x * 3, y * 3.6 }'
+}
+hands=$(region 79 90 37 18)
+mouth=$(region 82 84 17 6)
+
+# Most pixels of REGION that change between any two of the SHOTS.
+most_change() {
+    local crop=$1 first=$2 most=0 n
+    shift 2
+    for other in "$@"; do
+        n=$(region_change "$work/$first.png" "$work/$other.png" "$crop")
+        [ "$n" -gt "$most" ] && most=$n
+    done
+    echo "$most"
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+
+# --- The whole show, driven by keys -------------------------------------------------------
+start_window
+[ "$(size_of "$work/headless-notice.png")" = 640x400 ] || fail "headless notice size"
+shot window-notice
+[ "$(size_of "$work/window-notice.png")" = 960x720 ] && pass "the window opens at 960x720" ||
+    fail "the window is $(size_of "$work/window-notice.png"), not 960x720"
+check "notice like the headless notice" "$(similarity "$work/window-notice.png" \
+    "$work/headless-notice.png")" ">" 0.9
+
+xdotool key Return
+sleep 3
+shot window-scene
+scene_likeness=$(similarity "$work/window-scene.png" "$work/headless-scene.png")
+check "scene like the headless scene" "$scene_likeness" ">" 0.8
+check "scene unlike the notice" "$(similarity "$work/window-scene.png" \
+    "$work/headless-notice.png")" "<" "$scene_likeness - 0.3"
+
+ticks_before=$(cpu_ticks)
+sleep 10
+ticks_after=$(cpu_ticks)
+echo "CPU at the default pace, 10 s of the show: $(awk -v t=$((ticks_after - ticks_before)) \
+    -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / 10 }')% of one core"
+
+xdotool key ctrl+F5
+sleep 1
+shot window-after-screenshot-key
+mapfile -t written <"$work/stdout"
+if [ "${#written[@]}" -eq 2 ] && [ -s "${written[0]}" ] && [ -s "${written[1]}" ]; then
+    pass "Ctrl+F5 wrote ${written[*]}"
+    [ "$(size_of "${written[0]}")" = 320x200 ] && pass "raw screenshot 320x200" ||
+        fail "raw screenshot is $(size_of "${written[0]}")"
+    [ "$(size_of "${written[1]}")" = 1600x1200 ] && pass "enlarged screenshot 1600x1200" ||
+        fail "enlarged screenshot is $(size_of "${written[1]}")"
+    check "Ctrl+F5's picture like the window" "$(similarity \
+        "$work/window-after-screenshot-key.png" "${written[0]}")" ">" 0.8
+    cp "${written[0]}" "$work/capture-raw.png"
+else
+    fail "Ctrl+F5 printed ${#written[@]} paths: ${written[*]:-nothing}"
+fi
+
+if [ -n "$wm_pid" ]; then
+    xdotool key alt+Return
+    sleep 1.5
+    shot window-fullscreen
+    size=$(size_of "$work/window-fullscreen.png")
+    if [ "$size" = 1280x1024 ]; then
+        pass "Alt+Enter: fullscreen 1280x1024"
+        # 4:3 in 1280 x 1024: the picture 1280 x 960, bands of 32 rows above and below.
+        check "fullscreen picture like the headless scene" "$(similarity \
+            "$work/window-fullscreen.png" "$work/headless-scene.png" 1280x960+0+32)" ">" 0.8
+        band=$(convert "$work/window-fullscreen.png" -crop 1280x32+0+0 -format '%[fx:maxima]' info:)
+        check "letterbox band black" "$band" "==" 0
+    else
+        fail "Alt+Enter: the window is $size, not the whole 1280x1024 screen"
+    fi
+    xdotool key alt+Return
+    sleep 1.5
+    shot window-windowed-again
+    [ "$(size_of "$work/window-windowed-again.png")" = 960x720 ] &&
+        pass "Alt+Enter again: 960x720" ||
+        fail "Alt+Enter again: $(size_of "$work/window-windowed-again.png")"
+else
+    echo "skipped: Alt+Enter, no window manager to grant fullscreen (evilwm is not installed)"
+fi
+
+# At rest the hands and mouth hold still; playing (X) moves the hands, singing (Z) the mouth.
+for i in 1 2 3 4; do
+    shot "rest-$i"
+    sleep 0.4
+done
+xdotool key x
+sleep 0.5
+for i in 1 2 3 4 5 6 7 8; do
+    shot "playing-$i"
+    sleep 0.4
+done
+xdotool key z
+sleep 0.5
+for i in 1 2 3 4 5 6 7 8; do
+    shot "singing-$i"
+    sleep 0.4
+done
+rest_hands=$(most_change "$hands" rest-1 rest-2 rest-3 rest-4)
+rest_mouth=$(most_change "$mouth" rest-1 rest-2 rest-3 rest-4)
+check "X moves the hands" "$(most_change "$hands" rest-1 playing-{1..8})" ">" "$rest_hands + 200"
+check "Z moves the mouth" "$(most_change "$mouth" rest-1 singing-{1..8})" ">" "$rest_mouth + 60"
+
+xdotool key Escape
+sleep 6
+shot window-ending
+wait_for_exit 90
+check "Esc through the ending to the exit: status" "${status:-still running}" "==" 0
+window_gone && pass "the window is gone" || fail "a window is left"
+
+# --- Ways out -----------------------------------------------------------------------------
+start_window
+xdotool key Return
+sleep 2
+"$close_window" "$wid"
+wait_for_exit 10
+check "closing the window in the show: status" "${status:-still running}" "==" 0
+
+start_window
+xdotool key Return
+sleep 1.5
+xdotool key Escape
+sleep 7
+"$close_window" "$wid"
+wait_for_exit 10
+check "closing the window in the ending: status" "${status:-still running}" "==" 0
+
+start_window
+kill -TERM "$program_pid"
+wait_for_exit 10
+check "SIGTERM at the notice: status" "${status:-still running}" "==" 0
+
+start_window
+"$close_window" "$wid"
+wait_for_exit 10
+check "closing the window at the notice: status" "${status:-still running}" "==" 0
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "all passed"
