@@ -53,15 +53,11 @@ class Recorder {
     std::filesystem::path file_;
 };
 
-// The executable `name` found on PATH, if any.
-std::optional<std::filesystem::path> find_on_path(const std::string& name);
-
-}  // namespace velvetreel::host
-
-namespace velvetreel::host {
-
 // The screen as a recording frame: recording_width x recording_height colour numbers (0-15 of
 // the standard colours), so that a palette change is a change of pixels.
 std::vector<std::uint8_t> recording_frame(const pc::ScreenImage& image);
+
+// The executable `name` found on PATH, if any.
+std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
 }  // namespace velvetreel::host

@@ -185,9 +185,10 @@ TEST(HeadlessSignals, SigtermEndsTheShowThroughTheQuickExit) {
     for (const int signal_number : {SIGTERM, SIGINT}) {
         const auto dir = fresh_directory("signal");
         const std::string exit_shot = "exit=" + (dir / "exit.txt").string();
+        const auto started = dir / "started.txt";
         std::vector<std::string> args =
             with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--shot",
-                       exit_shot});
+                       "50=" + started.string(), "--shot", exit_shot});
         args.insert(args.begin(), VELVETREEL_EXECUTABLE);
         std::vector<char*> argv;
         for (auto& a : args)
@@ -196,7 +197,10 @@ TEST(HeadlessSignals, SigtermEndsTheShowThroughTheQuickExit) {
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, VELVETREEL_EXECUTABLE, nullptr, nullptr, argv.data(), environ),
                   0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Signalled once the show is running, well after the handlers are in place.
+        for (int tries = 0; tries < 1000 && !std::filesystem::exists(started); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(std::filesystem::exists(started));
         ASSERT_EQ(kill(pid, signal_number), 0);
         int status = 0;
         pid_t waited = 0;
