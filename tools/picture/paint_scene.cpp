@@ -395,12 +395,12 @@ void draw_legs(Canvas& c, Foot foot) {
 
 void draw_guitar(Canvas& c) {
     // Neck up to the left, body on the lap.
-    c.thick_line(88, 100, 74, 86, 3, brown);
-    c.line(87, 98, 74, 85, dark_grey);  // fretboard edge
-    for (int k = 0; k < 4; ++k)
-        c.px(84 - 3 * k, 96 - 3 * k, light_grey);                    // frets
-    c.polygon({{69, 80}, {74, 82}, {75.5, 86.5}, {71, 86}}, brown);  // head
-    c.px(70, 81, yellow), c.px(72, 82, yellow), c.px(73, 84, yellow);
+    c.thick_line(88, 102, 73, 93, 3, red);
+    c.line(88, 100, 73, 91, black);  // fretboard edge
+    for (int x = 85; x >= 76; x -= 3)
+        c.px(x, static_cast<int>(std::lround(101 - 0.6 * (88 - x))), yellow);  // frets
+    c.polygon({{68.6, 89}, {74, 90.5}, {74.5, 94.5}, {69.5, 94}}, red);        // head
+    c.px(69, 90, yellow), c.px(71, 91, yellow), c.px(72, 93, yellow);
     c.ellipse(95, 105, 10, 6.6, brown);
     c.ellipse(95, 105, 9, 5.6, yellow);
     c.ellipse(89, 103.5, 3.5, 3.5, yellow);
@@ -409,7 +409,7 @@ void draw_guitar(Canvas& c) {
             if (c.get(x, y) == yellow && (x + y) % 2 == 0) c.px(x, y, candle_light);
     c.ellipse(94, 103.5, 1.6, 1.6, black);  // sound hole
     c.line(100, 106, 102, 107, black);      // bridge
-    c.line(101, 107, 74, 85, light_grey);   // strings
+    c.line(101, 107, 73, 92, light_grey);   // strings
 }
 
 void draw_hand(Canvas& c, int x, int y) {
@@ -422,12 +422,13 @@ void draw_hand(Canvas& c, int x, int y) {
 void draw_arms(Canvas& c, Hands hands) {
     // Fretting arm: shoulder, elbow out to the left, forearm up to the neck. The part outside the
     // hands' place never changes.
-    c.thick_line(79, 95, 74, 104, 4, tunic);
-    c.thick_line(74, 104, 78, 100, 3, tunic);
+    c.thick_line(79, 95, 75, 103, 4, tunic);
+    c.thick_line(75, 104, 79, 102, 3, tunic);
+    c.line(74, 103, 78, 101, tunic_light);
     int fret_x = hands == Hands::rest ? 80 : hands == Hands::strum_up ? 81 : 82;
-    c.thick_line(79, 100, fret_x + 1, 93, 3, tunic);
-    draw_hand(c, fret_x, 91);
-    c.px(fret_x + 3, 94, hands == Hands::strum_down ? skin_shade : skin);
+    c.thick_line(79, 102, fret_x + 1, 98, 3, tunic);
+    draw_hand(c, fret_x, 95);
+    c.px(fret_x + 1, 94, hands == Hands::strum_down ? skin_shade : skin);
     // Strumming arm: upper arm down the body's right side, forearm to the strings.
     c.thick_line(100, 95, 103, 103, 4, tunic);
     for (int y = 95; y <= 103; ++y)
@@ -522,11 +523,19 @@ void draw_performer(Canvas& c, const Pose& pose) {
     for (int y = 79; y <= 89; ++y)  // the cheek towards the candle
         for (int x = 93; x <= 97; ++x)
             if (c.get(x, y) == skin && c.get(x + 1, y) != skin) c.px(x, y, candle_light);
-    for (int y = 69; y <= 80; ++y)  // rim light on the hair
-        for (int x = 88; x <= 100; ++x)
-            if (c.get(x, y) == black && c.get(x - 1, y) == black &&
-                (c.get(x + 1, y) != black || c.get(x, y - 1) != black) && (x + y) % 2 == 0)
-                c.px(x, y, candle_light);
+    // The hair's outline catches the light: 13 on the side towards the candle, 5 on the other,
+    // so one of them is lit whichever way the light flickers.
+    auto in_hair = [](int x, int y) {
+        double dx = (x - 89) / 10.3, dy = (y - 79.5) / 10.5;
+        return dx * dx + dy * dy <= 1.0;
+    };
+    for (int y = 68; y <= 86; ++y)
+        for (int x = 78; x <= 100; ++x)
+            if (in_hair(x, y) && c.get(x, y) == black &&
+                (!in_hair(x + 1, y) || !in_hair(x - 1, y) || !in_hair(x, y - 1)))
+                c.px(x, y, x >= 87 ? candle_light : (x + y) % 2 ? room_light : black);
+    for (int x = 86; x <= 96; x += 3)
+        c.px(x, 71 + (x % 2), candle_light);  // strands
     c.px(84, 90, skin_shade), c.px(85, 91, skin_shade);
     // Nose.
     c.px(89, 83, skin_shade), c.px(90, 83, skin_shade);
