@@ -46,7 +46,7 @@ fail() {
 }
 # check NAME VALUE OP LIMIT: a number against a limit, e.g. check "notice" 0.97 ">" 0.9
 check() {
-    if awk -v v="$2" -v l="$4" "BEGIN { exit !(v $3 l) }"; then
+    if awk "BEGIN { exit !(($2) $3 ($4)) }"; then
         pass "$1: $2 $3 $4"
     else
         fail "$1: $2, wanted $3 $4"
@@ -143,7 +143,8 @@ region() { # x y width height in screen pixels
     awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" \
         'BEGIN { printf "%dx%d+%d+%d", w * 3, h * 3.6, x * 3, y * 3.6 }'
 }
-hands=$(region 79 90 37 18)
+# The left of the hands only: the wall's flickering lights reach into the rest.
+hands=$(region 79 90 24 18)
 mouth=$(region 82 84 17 6)
 
 # Most pixels of REGION that change between any two of the SHOTS.
