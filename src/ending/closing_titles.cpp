@@ -23,7 +23,7 @@ constexpr std::array<TitleLine, 4> title_lines = {{
     { 5, 12, "   VELVETREEL SERIES"},
     { 9, 15, "  THE"},
     {17, -1, "   VIDEO"},
-    {21, 10, "(C) 2026 THE VELVETREEL CONTRIBUTORS"},
+    {21, 10, "(C) 2026 VELVETREEL CONTRIBUTORS"},
 }};
 // clang-format on
 static_assert(title_lines[3].text.size() <= 38, "a longer line would start left of column 1");

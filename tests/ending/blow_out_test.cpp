@@ -272,7 +272,7 @@ TEST_P(Ending, TheTitleCardShowsTheFilmStripTheCaptionAndTheFourLines) {
     const Line lines[] = {{5, 10, 12, "   VELVETREEL SERIES"},
                           {9, 18, 15, "  THE"},
                           {17, 16, 15, "   VIDEO"},
-                          {21, 2, 10, "(C) 2026 THE VELVETREEL CONTRIBUTORS"}};
+                          {21, 4, 10, "(C) 2026 VELVETREEL CONTRIBUTORS"}};
     for (const Line& line : lines)
         for (std::size_t i = 0; i < line.text.size(); ++i) {
             const pc::Glyph& g = pc::glyph(static_cast<std::uint8_t>(line.text[i]));

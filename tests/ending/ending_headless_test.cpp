@@ -68,7 +68,7 @@ TEST(EndingHeadless, TheTitleCardShowsTheFilmStripAndTheFourCentredLines) {
     const Line lines[] = {{5, 12, "   VELVETREEL SERIES"},
                           {9, 15, "  THE"},
                           {17, 15, "   VIDEO"},
-                          {21, 10, "(C) 2026 THE VELVETREEL CONTRIBUTORS"}};
+                          {21, 10, "(C) 2026 VELVETREEL CONTRIBUTORS"}};
     for (const Line& line : lines) {
         const int first = centred_column(static_cast<int>(line.text.size()));
         for (int column = 2; column <= 40; ++column) {
