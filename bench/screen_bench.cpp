@@ -1,55 +1,24 @@
 // How fast the emulated display's whole-page and sprite operations run on this host, each beside
-// a plain 32 KB copy between two page-aligned buffers measured in the same run.
+// a plain pass over the same bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <vector>
 
-#include "display/screen.hpp"
-#include "pc/machine.hpp"
+#include "bench_support.hpp"
 #include "pc/render.hpp"
 
 namespace {
 
 using namespace velvetreel;
+using bench::Display;
+using bench::page_size;
+using bench::screen_pixels;
 
-class QuietHost : public pc::Host {
-  public:
-    void refresh(pc::Machine&) override {}
-    void idle(pc::Machine& machine) override { machine.request_quit(); }
-    void beep(pc::Machine&) override {}
-};
-
-struct Display {
-    QuietHost host;
-    pc::Machine machine{pc::MachineConfig{}, host};
-    display::Screen screen{machine};
-
-    Display() {
-        screen.set_screen_mode(7, 0, 0);
-        std::mt19937 random{1989};
-        for (std::size_t i = 0; i < pc::plane_count * pc::plane_bytes; ++i)
-            machine.video().plane(0)[i] = static_cast<std::uint8_t>(random());
-    }
-};
-
-constexpr std::size_t page_size = pc::plane_count * pc::page_bytes;  // 32 KB
-
-struct FreeAligned {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using AlignedBlock = std::unique_ptr<std::uint8_t[], FreeAligned>;
-
-AlignedBlock aligned_block(std::size_t bytes) {
-    return AlignedBlock{static_cast<std::uint8_t*>(std::aligned_alloc(4096, bytes))};
-}
-
+// The bound of copy_page: the same 32,768 bytes between two 4,096-aligned buffers.
 void memcpy_32k(benchmark::State& state) {
-    auto source = aligned_block(page_size);
-    auto target = aligned_block(page_size);
+    auto source = bench::aligned_block(page_size);
+    auto target = bench::aligned_block(page_size);
     std::memset(source.get(), 0x5A, page_size);
     for (auto _ : state) {
         std::memcpy(target.get(), source.get(), page_size);
@@ -101,20 +70,38 @@ void fill_box_unaligned(benchmark::State& state) {
 }
 BENCHMARK(fill_box_unaligned);
 
+// The bound of the window's picture: one plain pass writing its 64,000 pixels, 256,000 bytes.
+void plain_pass_256k(benchmark::State& state) {
+    std::vector<std::uint32_t> pixels(screen_pixels);
+    std::uint32_t colour = 0xFF000000u;
+    for (auto _ : state) {
+        std::uint32_t* out = pixels.data();
+        benchmark::DoNotOptimize(colour);
+        for (std::size_t i = 0; i < screen_pixels; ++i)
+            out[i] = colour;
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        ++colour;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * screen_pixels * 4));
+}
+BENCHMARK(plain_pass_256k);
+
 void render_graphics_argb(benchmark::State& state) {
     Display display;
-    std::vector<std::uint32_t> pixels(pc::screen_width * pc::screen_height);
+    std::vector<std::uint32_t> pixels(screen_pixels);
     for (auto _ : state) {
         pc::render_graphics_argb(display.machine.video(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * screen_pixels * 4));
 }
 BENCHMARK(render_graphics_argb);
 
 void render_graphics_argb_reference(benchmark::State& state) {
     Display display;
-    std::vector<std::uint32_t> pixels(pc::screen_width * pc::screen_height);
+    std::vector<std::uint32_t> pixels(screen_pixels);
     for (auto _ : state) {
         pc::render_graphics_argb_reference(display.machine.video(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
@@ -124,5 +111,3 @@ void render_graphics_argb_reference(benchmark::State& state) {
 BENCHMARK(render_graphics_argb_reference);
 
 }  // namespace
-
-BENCHMARK_MAIN();
