@@ -91,8 +91,11 @@ TEST(Previews, TheFlickerPairingsSwapTheTwoLightAttributes) {
     EXPECT_EQ(flicker_palette_a[5], 7);
     EXPECT_EQ(flicker_palette_b[13], 7);
     EXPECT_EQ(flicker_palette_b[5], 14);
-    for (int a = 0; a < 16; ++a)
-        if (a != 5 && a != 13) EXPECT_EQ(flicker_palette_a[static_cast<std::size_t>(a)], a);
+    for (int a = 0; a < 16; ++a) {
+        if (a == 5 || a == 13) continue;
+        EXPECT_EQ(flicker_palette_a[static_cast<std::size_t>(a)], a);
+        EXPECT_EQ(flicker_palette_b[static_cast<std::size_t>(a)], a);
+    }
 }
 
 }  // namespace
