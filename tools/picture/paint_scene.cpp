@@ -269,6 +269,42 @@ void draw_floor(Canvas& c) {
     }
 }
 
+// A rug in front of the stool, in perspective, its far edge in the candle light.
+void draw_rug(Canvas& c) {
+    constexpr int top = 138, bottom = 158;
+    for (int y = top; y <= bottom; ++y) {
+        double t = (y - top) / double(bottom - top);
+        int x1 = static_cast<int>(std::lround(62 - 22 * t)),
+            x2 = static_cast<int>(std::lround(196 + 22 * t));
+        for (int x = x1; x <= x2; ++x) {
+            int from_edge = std::min({x - x1, x2 - x, y - top, bottom - y});
+            int a = red;
+            if (from_edge == 0)
+                a = light_red;
+            else if (from_edge == 1)
+                a = red;
+            else if (from_edge == 2)
+                a = (x + y) % 3 ? brown : light_red;
+            else {
+                // Diamonds down the middle of the field.
+                int u = (x - (x1 + x2) / 2), v = y - (top + bottom) / 2;
+                int m = std::abs(u) % 24;
+                int d = std::min(m, 24 - m) + std::abs(v) * 2;
+                a = d < 5 ? yellow : d < 8 ? brown : d == 13 ? light_red : red;
+            }
+            // Further from the candle the rug falls into shadow.
+            double light = 1.05 - t * 0.4 - std::abs(x - 140) / 320.0;
+            if (!dither(x, y, light)) a = a == yellow ? brown : a == light_red ? red : black;
+            c.px(x, y, a);
+        }
+        if (y == top)
+            for (int x = x1; x <= x2; ++x)
+                if (x > 100 && (x % 2)) c.px(x, y, candle_light);
+    }
+    for (int x = 40; x <= 218; x += 2)
+        c.px(x, bottom + 1, dark_grey);  // fringe
+}
+
 void draw_stool(Canvas& c) {
     c.rect(78, 113, 106, 116, brown);
     for (int x = 78; x <= 106; ++x) {
@@ -291,6 +327,7 @@ void draw_room(Canvas& c) {
     draw_candle(c);
     draw_curtains(c);
     draw_floor(c);
+    draw_rug(c);
     draw_stool(c);
 }
 
