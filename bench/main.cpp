@@ -50,7 +50,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 int screens_differing_from_reference(int& screens_checked) {
     int differing = 0;
     screens_checked = 0;
-    std::vector<std::uint32_t> fast(bench::screen_pixels), reference(bench::screen_pixels);
+    std::vector<std::uint32_t> fast(bench::screen_pixels), portable(bench::screen_pixels),
+        reference(bench::screen_pixels);
     for (unsigned seed = 1; seed <= 4; ++seed) {
         bench::Display display(seed);
         std::mt19937 random{seed * 77};
@@ -61,9 +62,10 @@ int screens_differing_from_reference(int& screens_checked) {
                 for (int attribute = 0; attribute < 16; ++attribute)
                     video.set_palette_entry(attribute, static_cast<int>(random() % 16));
             pc::render_graphics_argb(video, fast.data());
+            pc::render_graphics_argb_portable(video, portable.data());
             pc::render_graphics_argb_reference(video, reference.data());
             ++screens_checked;
-            if (fast != reference) ++differing;
+            if (fast != reference || portable != reference) ++differing;
         }
     }
     return differing;
@@ -145,12 +147,16 @@ int main(int argc, char** argv) {
               "<= 3", measured(render_ns / pass_ns), render_ns / pass_ns <= 3);
     table.row("render, one picture", format("%.1f us", render_ns / 1e3), "", "< 50 us",
               measured(render_ns), render_ns < 50e3);
+    const double portable_ns = reporter.ns("render_graphics_argb_portable");
+    table.row("portable path / plain pass", format("%.2f", portable_ns / pass_ns),
+              format("%.1f us", portable_ns / 1e3) + " (any processor)", "", measured(portable_ns),
+              true);
     int screens = 0;
     const int differing = screens_differing_from_reference(screens);
     if (differing) failed = true;
-    table.row("pixels differing from the reference",
+    table.row("pictures differing from the reference",
               std::to_string(differing) + " of " + std::to_string(screens) + " screens",
-              "random memory, 8 pages, palettes", "0", true, differing == 0);
+              "both paths, 8 pages, 4 palettes", "0", true, differing == 0);
 
     const double short_run_ns = reporter.ns("show_frames/1");
     const double long_run_ns = reporter.ns("show_frames/20001");

@@ -99,6 +99,18 @@ void render_graphics_argb(benchmark::State& state) {
 }
 BENCHMARK(render_graphics_argb);
 
+void render_graphics_argb_portable(benchmark::State& state) {
+    Display display;
+    std::vector<std::uint32_t> pixels(screen_pixels);
+    for (auto _ : state) {
+        pc::render_graphics_argb_portable(display.machine.video(), pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * screen_pixels * 4));
+}
+BENCHMARK(render_graphics_argb_portable);
+
 void render_graphics_argb_reference(benchmark::State& state) {
     Display display;
     std::vector<std::uint32_t> pixels(screen_pixels);

@@ -1,8 +1,17 @@
 #include "pc/render.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/font.hpp"
+
+// x86-64 with GCC or clang: a faster path for the window's picture, chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELVETREEL_RENDER_SSSE3 1
+#include <immintrin.h>
+#else
+#define VELVETREEL_RENDER_SSSE3 0
+#endif
 
 namespace velvetreel::pc {
 
@@ -17,6 +26,19 @@ constexpr std::array<std::uint64_t, 256> spread_bits = [] {
         std::uint64_t spread = 0;
         for (int i = 0; i < 8; ++i)
             if (byte & (0x80 >> i)) spread |= std::uint64_t{1} << (8 * i);
+        table[static_cast<std::size_t>(byte)] = spread;
+    }
+    return table;
+}();
+
+// The same for the window's picture, four bits a pixel: bit 7 - i of the byte becomes bit 4 * i,
+// so pixels 2j and 2j + 1 share byte j of the 32-bit word.
+constexpr std::array<std::uint32_t, 256> spread_nibbles = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        std::uint32_t spread = 0;
+        for (int i = 0; i < 8; ++i)
+            if (byte & (0x80 >> i)) spread |= std::uint32_t{1} << (4 * i);
         table[static_cast<std::size_t>(byte)] = spread;
     }
     return table;
@@ -94,23 +116,111 @@ void render_screen(const Video& video, ScreenImage& out, bool blink_on) {
         render_text(video, out, blink_on);
 }
 
-void render_graphics_argb(const Video& video, std::uint32_t* out) {
+// GCC turns this loop into slow emulated gathers when it vectorizes it; scalar it is faster.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void render_graphics_argb_portable(const Video& video, std::uint32_t* out) {
     std::array<std::uint32_t, colour_count> colours{};
     for (std::size_t a = 0; a < colour_count; ++a)
         colours[a] = argb(standard_colours[video.palette()[a] & 15]);
+    // Two neighbouring pixels at once: a byte of two attributes (the left one in the low
+    // nibble) to their two ARGB words, laid out in memory as they are stored.
+    std::array<std::uint64_t, 256> pixel_pairs{};
+    for (std::size_t pair = 0; pair < pixel_pairs.size(); ++pair) {
+        const std::uint32_t two[2] = {colours[pair & 15], colours[pair >> 4]};
+        std::memcpy(&pixel_pairs[pair], two, sizeof two);
+    }
     const std::size_t page = visible_page_offset(video);
     const std::uint8_t* blue = video.plane(0) + page;
     const std::uint8_t* green = video.plane(1) + page;
     const std::uint8_t* red = video.plane(2) + page;
     const std::uint8_t* intensity = video.plane(3) + page;
     for (std::size_t i = 0; i < shown_page_bytes; ++i) {
-        const std::uint64_t attributes = spread_bits[blue[i]] | (spread_bits[green[i]] << 1) |
-                                         (spread_bits[red[i]] << 2) |
-                                         (spread_bits[intensity[i]] << 3);
+        const std::uint32_t attributes = spread_nibbles[blue[i]] | (spread_nibbles[green[i]] << 1) |
+                                         (spread_nibbles[red[i]] << 2) |
+                                         (spread_nibbles[intensity[i]] << 3);
         std::uint32_t* pixels = out + i * 8;
-        for (int p = 0; p < 8; ++p)
-            pixels[p] = colours[(attributes >> (8 * p)) & 0x0F];
+        for (int p = 0; p < 4; ++p)
+            std::memcpy(pixels + 2 * p, &pixel_pairs[(attributes >> (8 * p)) & 0xFF],
+                        sizeof(std::uint64_t));
     }
+}
+
+#if VELVETREEL_RENDER_SSSE3
+namespace {
+
+// Sixteen pixels at a time: each plane byte is spread to eight attribute bits by a byte
+// shuffle and a compare, and the attributes pick their colour bytes by a shuffle of the palette.
+// x86 stores the 0xAARRGGBB words as the bytes blue, green, red, alpha.
+__attribute__((target("ssse3"))) void render_graphics_argb_ssse3(const Video& video,
+                                                                 std::uint32_t* out) {
+    alignas(16) std::uint8_t blues[colour_count], greens[colour_count], reds[colour_count];
+    for (std::size_t a = 0; a < colour_count; ++a) {
+        const Rgb c = standard_colours[video.palette()[a] & 15];
+        blues[a] = c.b;
+        greens[a] = c.g;
+        reds[a] = c.r;
+    }
+    const __m128i blue_of = _mm_load_si128(reinterpret_cast<const __m128i*>(blues));
+    const __m128i green_of = _mm_load_si128(reinterpret_cast<const __m128i*>(greens));
+    const __m128i red_of = _mm_load_si128(reinterpret_cast<const __m128i*>(reds));
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i pixel_bits = _mm_setr_epi8(static_cast<char>(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1,
+                                             static_cast<char>(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    __m128i byte_pair[8];  // bytes 2j and 2j + 1, eight times each
+    for (int j = 0; j < 8; ++j) {
+        const auto left = static_cast<char>(2 * j);
+        const auto right = static_cast<char>(2 * j + 1);
+        byte_pair[static_cast<std::size_t>(j)] =
+            _mm_setr_epi8(left, left, left, left, left, left, left, left, right, right, right,
+                          right, right, right, right, right);
+    }
+    const std::size_t page = visible_page_offset(video);
+    static_assert(shown_page_bytes % 16 == 0);
+    for (std::size_t i = 0; i < shown_page_bytes; i += 16) {
+        __m128i planes[plane_count];
+        for (int k = 0; k < plane_count; ++k)
+            planes[static_cast<std::size_t>(k)] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(video.plane(k) + page + i));
+        for (std::size_t j = 0; j < 8; ++j) {
+            __m128i attributes = _mm_setzero_si128();
+            for (int k = 0; k < plane_count; ++k) {
+                const __m128i bits = _mm_and_si128(
+                    _mm_shuffle_epi8(planes[static_cast<std::size_t>(k)], byte_pair[j]),
+                    pixel_bits);
+                attributes = _mm_or_si128(attributes,
+                                          _mm_and_si128(_mm_cmpeq_epi8(bits, pixel_bits),
+                                                        _mm_set1_epi8(static_cast<char>(1 << k))));
+            }
+            const __m128i b = _mm_shuffle_epi8(blue_of, attributes);
+            const __m128i g = _mm_shuffle_epi8(green_of, attributes);
+            const __m128i r = _mm_shuffle_epi8(red_of, attributes);
+            const __m128i bg_low = _mm_unpacklo_epi8(b, g);
+            const __m128i bg_high = _mm_unpackhi_epi8(b, g);
+            const __m128i ra_low = _mm_unpacklo_epi8(r, alpha);
+            const __m128i ra_high = _mm_unpackhi_epi8(r, alpha);
+            auto* pixels = reinterpret_cast<__m128i*>(out + (i + 2 * j) * 8);
+            _mm_storeu_si128(pixels, _mm_unpacklo_epi16(bg_low, ra_low));
+            _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(bg_low, ra_low));
+            _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(bg_high, ra_high));
+            _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(bg_high, ra_high));
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+void render_graphics_argb(const Video& video, std::uint32_t* out) {
+#if VELVETREEL_RENDER_SSSE3
+    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+    if (has_ssse3) {
+        render_graphics_argb_ssse3(video, out);
+        return;
+    }
+#endif
+    render_graphics_argb_portable(video, out);
 }
 
 void render_graphics_argb_reference(const Video& video, std::uint32_t* out) {

@@ -28,8 +28,12 @@ inline constexpr int text_image_height = text_rows * 8;
 // `blink_on`: whether the blinking text cursor is in its visible half (shots pass true).
 void render_screen(const Video& video, ScreenImage& out, bool blink_on = true);
 
-// The visible graphics page straight to 0xAARRGGBB pixels (320 x 200), for the window.
+// The visible graphics page straight to 0xAARRGGBB pixels (320 x 200), for the window. Takes
+// the fastest path this processor has; every path gives the same pixels.
 void render_graphics_argb(const Video& video, std::uint32_t* out);
+
+// The path for any processor: plane bytes through tables, two pixels a store.
+void render_graphics_argb_portable(const Video& video, std::uint32_t* out);
 
 // The same result by the plainest code: one pixel at a time. Kept to check the fast path.
 void render_graphics_argb_reference(const Video& video, std::uint32_t* out);

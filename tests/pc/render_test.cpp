@@ -21,10 +21,13 @@ TEST(Render, FastArgbPathMatchesThePixelByPixelOne) {
         for (int a = 0; a < colour_count; ++a)
             video.set_palette_entry(a, static_cast<int>(random() % 16));
         video.set_visible_page(round);
-        std::vector<std::uint32_t> fast(screen_pixels, 0), reference(screen_pixels, 1);
+        std::vector<std::uint32_t> fast(screen_pixels, 0), portable(screen_pixels, 2),
+            reference(screen_pixels, 1);
         render_graphics_argb(video, fast.data());
+        render_graphics_argb_portable(video, portable.data());
         render_graphics_argb_reference(video, reference.data());
         ASSERT_EQ(fast, reference) << "round " << round;
+        ASSERT_EQ(portable, reference) << "round " << round;
     }
 }
 
