@@ -100,11 +100,13 @@ TEST_F(LoadedScene, OnlyStarsInTheTwinkleBandHoldStarAttributes) {
     }
 }
 
-TEST_F(LoadedScene, BehindTheFlameBoxThereIsOnlyNightAndTheCandleTop) {
-    for (int y = 71; y <= 79; ++y)
-        for (int x = 146; x <= 170; ++x) {
-            const bool wax = x <= 149 && y >= 76;
-            const bool flame = (x == 147 || x == 148) && y <= 74;
+// The flame box is wiped on every full frame, and the smoke of the ending erases to black what
+// it rises through: there must be nothing there but night and the candle's top.
+TEST_F(LoadedScene, BehindTheFlameBoxAndTheSmokeThereIsOnlyNight) {
+    for (int y = 53; y <= 79; ++y)
+        for (int x = 139; x <= 170; ++x) {
+            const bool wax = x >= 146 && x <= 149 && y >= 76;
+            const bool flame = (x == 147 || x == 148) && y >= 71 && y <= 74;
             if (wax) {
                 EXPECT_NE(screen.read_pixel(x, y), 0) << "the candle's wax at " << x << ", " << y;
             } else if (!flame) {

@@ -129,8 +129,10 @@ bool dither(int x, int y, double density) {
 
 constexpr int flame_x = 147;
 constexpr int flame_y = 73;
-constexpr int window_x1 = 134, window_y1 = 55, window_x2 = 306, window_y2 = 120;
-constexpr int sky_x1 = 137, sky_y1 = 58, sky_x2 = 303, sky_y2 = 116;
+// The window reaches up into the dark above row 53, so the smoke of the blown-out candle, which
+// erases to black as it rises, only ever crosses night sky.
+constexpr int window_x1 = 134, window_y1 = 53, window_x2 = 306, window_y2 = 120;
+constexpr int sky_x1 = 137, sky_y1 = 53, sky_x2 = 303, sky_y2 = 116;
 constexpr int mullion_x = 215;  // 215-217
 constexpr int floor_y = 133;
 
@@ -176,8 +178,6 @@ void draw_window(Canvas& c) {
         c.px(mullion_x + 2, y, dark_grey);
         c.px(window_x2 - 2, y, candle_light);  // the far jamb faces the candle
     }
-    for (int x = sky_x1 - 1; x <= sky_x2 + 1; ++x)
-        c.px(x, sky_y1 - 1, dark_grey);
     // The sill: its top catches the light.
     c.rect(128, 117, 312, 121, brown);
     for (int x = 128; x <= 312; ++x) {
@@ -199,15 +199,10 @@ void draw_moon(Canvas& c) {
 }
 
 void draw_curtains(Canvas& c) {
-    // Rod.
-    c.rect(118, 53, 319, 54, dark_grey);
-    for (int x = 118; x <= 319; ++x)
-        c.px(x, 53, x < 240 ? candle_light : brown);
-    c.rect(116, 53, 119, 56, brown);
     // Left curtain, gathered at the top, falling in folds to below the sill.
-    for (int y = 55; y <= 128; ++y) {
-        double t = (y - 55) / 73.0;
-        int x1 = 124 - static_cast<int>(2 * t), x2 = 139 - static_cast<int>(4 * std::sin(t * 3.1));
+    for (int y = 53; y <= 128; ++y) {
+        double t = (y - 53) / 75.0;
+        int x1 = 124 - static_cast<int>(2 * t), x2 = 138 - static_cast<int>(3 * std::sin(t * 3.1));
         for (int x = x1; x <= x2; ++x) {
             int fold = (x - x1 + (y / 9) % 2) % 5;
             int a = fold == 0 ? black : fold == 3 ? light_red : red;
@@ -217,8 +212,8 @@ void draw_curtains(Canvas& c) {
         if (y % 3 == 0) c.px(x2 - 1, y, candle_light);
     }
     // Right curtain, away from the candle, in shadow.
-    for (int y = 55; y <= 128; ++y) {
-        double t = (y - 55) / 73.0;
+    for (int y = 53; y <= 128; ++y) {
+        double t = (y - 53) / 75.0;
         int x1 = 301 + static_cast<int>(3 * std::sin(t * 3.1));
         for (int x = x1; x <= 319; ++x) {
             int fold = (x - x1 + (y / 11) % 2) % 6;
@@ -343,8 +338,9 @@ double next_random() {
 bool near_caption(int x, int y) {
     return x >= 215 && x <= 288 && y >= 69 && y <= 115;
 }
+// The flame box, and the sky the smoke rises through.
 bool near_flame_box(int x, int y) {
-    return x >= 142 && x <= 174 && y <= 83;
+    return x >= 136 && x <= 174 && y <= 83;
 }
 
 void draw_stars(Canvas& c) {
@@ -766,6 +762,21 @@ void check_flame_box(const Picture& p) {
         }
 }
 
+// The smoke rises from the wick and erases every pixel it leaves to black: above the candle
+// there must be nothing but night.
+void check_smoke_path(const Picture& p) {
+    for (int y = 53; y <= 79; ++y)
+        for (int x = 139; x <= 160; ++x) {
+            bool wax = x >= 146 && x <= 149 && y >= 76;
+            bool flame = (x == 147 || x == 148) && y >= 71 && y <= 74;
+            if (!wax && !flame && p.at(x, y) != black) {
+                fail("the smoke would erase (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ")");
+                return;
+            }
+        }
+}
+
 // ---------------------------------------------------------------- assembly
 
 Picture render(const Pose& pose) {
@@ -828,6 +839,7 @@ int main(int argc, char** argv) {
 
     check_closing(scene, closing);
     check_flame_box(scene);
+    check_smoke_path(scene);
     Canvas finished{scene};
     finished.rect(0, 0, 319, 52, black);
     draw_caption(finished);
