@@ -107,14 +107,23 @@ void scene_picture(Input input) {
     static const std::array<MemoryFile, 4> files = {
         MemoryFile("TAMVOREL.BLU"), MemoryFile("TAMVOREL.GRN"), MemoryFile("TAMVOREL.RED"),
         MemoryFile("TAMVOREL.INT")};
-    static const std::filesystem::path directory = [] {
-        char pattern[] = "/tmp/velvetreel-fuzz-XXXXXX";
-        check(::mkdtemp(pattern) != nullptr, "mkdtemp failed");
-        const std::filesystem::path made(pattern);
-        for (std::size_t k = 0; k < files.size(); ++k)
-            std::filesystem::create_symlink(files[k].path(), made / display::plane_files[k].name);
-        return made;
-    }();
+    // A directory of links to them under the plane files' names, gone when the process ends.
+    struct LinkDirectory {
+        std::filesystem::path path;
+        LinkDirectory() {
+            char pattern[] = "/tmp/velvetreel-fuzz-XXXXXX";
+            check(::mkdtemp(pattern) != nullptr, "mkdtemp failed");
+            path = pattern;
+            for (std::size_t k = 0; k < files.size(); ++k)
+                std::filesystem::create_symlink(files[k].path(),
+                                                path / display::plane_files[k].name);
+        }
+        ~LinkDirectory() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const LinkDirectory directory;
 
     std::size_t at = 8;
     for (std::size_t k = 0; k < files.size(); ++k) {
@@ -138,7 +147,7 @@ void scene_picture(Input input) {
             failed = true;
         }
     };
-    display::load_scene_picture(graphics.screen, sprites, directory, run_once);
+    display::load_scene_picture(graphics.screen, sprites, directory.path, run_once);
 }
 
 void speed_argument(Input input) {
