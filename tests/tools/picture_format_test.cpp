@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 
 #include "picture_format.hpp"
@@ -55,6 +56,36 @@ TEST(PlaneFiles, DecodingUndoesEncodingAndFollowsTheLengthField) {
         EXPECT_EQ(short_intensity.at(x, 0), picture.at(x, 0));
     for (int x = 0; x < width; ++x)
         EXPECT_EQ(short_intensity.at(x, 1), picture.at(x, 1) & 7);
+}
+
+// Paint programs may save with interlacing or with a 256-entry colour table; both are fine as
+// long as every pixel value is an attribute.
+TEST(ScenePng, InterlacedAndEightBitIndexedPicturesReadTheSame) {
+    Picture picture;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = static_cast<std::uint8_t>((x / 5 + y / 3 + x * y) % 16);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("velvetreel-interlaced-" + std::to_string(::getpid()) + ".png");
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> table(256, png_color{1, 2, 3});
+    png_set_PLTE(png, info, table.data(), 256);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(picture.pixels.data() + static_cast<std::size_t>(y * width));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    EXPECT_EQ(read_png(file), picture);
+    std::filesystem::remove(file);
 }
 
 TEST(Previews, EachPixelShowsTheColourItsPaletteGivesIt) {

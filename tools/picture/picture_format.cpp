@@ -71,6 +71,7 @@ Shape decode_into(ReadState& state, Header& header, std::uint8_t* pixels) {
         shape = Shape::wrong_size;
     } else {
         if (header.bit_depth < 8) png_set_packing(png);
+        png_set_interlace_handling(png);
         png_read_update_info(png, info);
         for (int y = 0; y < height; ++y)
             rows[y] = pixels + y * width;
