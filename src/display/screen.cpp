@@ -1,6 +1,7 @@
 #include "display/screen.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/run_time_error.hpp"
@@ -262,13 +263,25 @@ void Screen::put_sprite(int x, int y, std::span<const std::uint16_t> buffer) {
     const int shift = x & 7;
     const std::uint8_t first_mask = span_mask(x, 7);
     const std::uint8_t last_mask = span_mask(0, x + width - 1);
-    std::array<std::uint8_t, max_sprite_row_bytes> source{};
+    // One plane row of the sprite, and a 0 after it for the bits a shift carries past its end.
+    std::array<std::uint8_t, max_sprite_row_bytes + 1> source{};
+    std::array<std::uint8_t*, pc::plane_count> planes{};
+    for (int k = 0; k < pc::plane_count; ++k)
+        planes[static_cast<std::size_t>(k)] = page_plane(k) + y * pc::bytes_per_row;
     std::size_t in = 4;
     for (int r = 0; r < height; ++r) {
-        for (int k = 0; k < pc::plane_count; ++k) {
-            for (int i = 0; i < row_bytes; ++i)
-                source[static_cast<std::size_t>(i)] = buffer_byte(buffer, in++);
-            std::uint8_t* row = page_plane(k) + (y + r) * pc::bytes_per_row;
+        for (std::size_t k = 0; k < pc::plane_count; ++k) {
+            if constexpr (std::endian::native == std::endian::little) {
+                // The words' low bytes come first in memory: the buffer's bytes are in order.
+                std::memcpy(source.data(),
+                            reinterpret_cast<const std::uint8_t*>(buffer.data()) + in,
+                            static_cast<std::size_t>(row_bytes));
+                in += static_cast<std::size_t>(row_bytes);
+            } else {
+                for (int i = 0; i < row_bytes; ++i)
+                    source[static_cast<std::size_t>(i)] = buffer_byte(buffer, in++);
+            }
+            std::uint8_t* row = planes[k] + r * pc::bytes_per_row;
             if (shift == 0) {
                 // Aligned: whole bytes straight across, then the last one under its mask.
                 const int whole = width / 8;
@@ -277,16 +290,22 @@ void Screen::put_sprite(int x, int y, std::span<const std::uint16_t> buffer) {
                     merge(row[last_byte], source[static_cast<std::size_t>(whole)], last_mask);
                 continue;
             }
-            for (int at = first_byte; at <= last_byte; ++at) {
-                const int i = at - first_byte;
+            // Shifted: each screen byte takes the end of one sprite byte and the start of the
+            // next; only the first and the last are merged under their masks.
+            const auto shifted = [&](int i) {
                 const unsigned high = i > 0 ? source[static_cast<std::size_t>(i - 1)] : 0;
-                const unsigned low = i < row_bytes ? source[static_cast<std::size_t>(i)] : 0;
-                const auto bits = static_cast<std::uint8_t>(((high << 8) | low) >> shift);
-                std::uint8_t mask = 0xFF;
-                if (at == first_byte) mask &= first_mask;
-                if (at == last_byte) mask &= last_mask;
-                merge(row[at], bits, mask);
+                const unsigned low = source[static_cast<std::size_t>(i)];
+                return static_cast<std::uint8_t>(((high << 8) | low) >> shift);
+            };
+            const int span = last_byte - first_byte;
+            if (span == 0) {
+                merge(row[first_byte], shifted(0), first_mask & last_mask);
+                continue;
             }
+            merge(row[first_byte], shifted(0), first_mask);
+            for (int i = 1; i < span; ++i)
+                row[first_byte + i] = shifted(i);
+            merge(row[last_byte], shifted(span), last_mask);
         }
     }
     machine_.video().touch_page(active_page_);
