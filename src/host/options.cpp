@@ -55,17 +55,36 @@ std::filesystem::path checked_file(std::string_view option, std::string_view val
     throw Failure{std::string(option) + ": " + shown(value) + " must end in " + list};
 }
 
+// "12", "12.5" or "0.25": seconds of emulated time, to the hundredth, as hundredths.
+std::optional<int> parse_hundredths(std::string_view text) {
+    const auto point = text.find('.');
+    const auto whole = parse_count(text.substr(0, point), max_shot_number / 100);
+    if (!whole) return std::nullopt;
+    int fraction = 0;
+    if (point != std::string_view::npos) {
+        const auto digits = text.substr(point + 1);
+        if (digits.empty() || digits.size() > 2) return std::nullopt;
+        for (const char c : digits)
+            if (c < '0' || c > '9') return std::nullopt;
+        fraction = std::stoi(std::string(digits)) * (digits.size() == 1 ? 10 : 1);
+    }
+    return static_cast<int>(*whole * 100 + fraction);
+}
+
 ShotMoment parse_shot_moment(std::string_view when) {
     if (when == "final") return {ShotMoment::Kind::final, 0};
     if (when == "exit") return {ShotMoment::Kind::exit, 0};
-    if (when.starts_with("wait")) {
+    if (when.starts_with("t") && when.size() > 1) {
+        if (const auto hundredths = parse_hundredths(when.substr(1)))
+            return {ShotMoment::Kind::time, *hundredths};
+    } else if (when.starts_with("wait")) {
         if (const auto k = parse_count(when.substr(4), max_shot_number); k && *k >= 1)
             return {ShotMoment::Kind::wait, static_cast<int>(*k)};
     } else if (const auto n = parse_count(when, max_shot_number); n && *n >= 1) {
         return {ShotMoment::Kind::frame, static_cast<int>(*n)};
     }
     throw Failure{"--shot: " + shown(when) +
-                  " is not a moment (a frame number N, waitK, final or exit)"};
+                  " is not a moment (a frame number N, waitK, tSECONDS, final or exit)"};
 }
 
 ShotRequest parse_shot(std::string_view value) {
@@ -270,8 +289,9 @@ Display:
 Capture:
   --shot WHEN=FILE        write the screen to FILE (.png or .txt) at WHEN; repeatable (none).
                           WHEN: N (the end of frame N), waitK (the K-th wait for a key begins;
-                          wait1 is the notice), final (just before the last switch back to the
-                          text mode), exit (the text screen as the program leaves it).
+                          wait1 is the notice), tS (S seconds of emulated time into the run,
+                          to the hundredth: t31.5), final (just before the last switch back to
+                          the text mode), exit (the text screen as the program leaves it).
                           A .txt of the graphics mode: 200 lines of 320 hexadecimal attributes,
                           then one line of 16 hexadecimal digits, the colours attributes 0-15
                           show. A .txt of the text mode: the 25 rows of 80 characters.

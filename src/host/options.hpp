@@ -18,8 +18,8 @@ enum class Filter { nearest, sharp, linear };
 
 // When a shot is taken.
 struct ShotMoment {
-    enum class Kind { frame, wait, final, exit } kind = Kind::frame;
-    int number = 0;  // the frame N, or the K of waitK
+    enum class Kind { frame, wait, final, exit, time } kind = Kind::frame;
+    int number = 0;  // the frame N, the K of waitK, or hundredths of emulated seconds of tS
     friend bool operator==(const ShotMoment&, const ShotMoment&) = default;
 };
 

@@ -122,6 +122,7 @@ void Session::report_stuck_script(const std::string& why) {
 }
 
 void Session::record_refresh(pc::Machine& machine) {
+    shots_->refresh(machine.video(), machine.now_ns());
     if (recorder_) recorder_->refresh(machine);
 }
 

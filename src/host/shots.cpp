@@ -23,6 +23,9 @@ std::string never_reached(const ShotMoment& moment) {
             return "the run never left the graphics mode";
         case ShotMoment::Kind::exit:
             return "the program did not reach its exit";
+        case ShotMoment::Kind::time:
+            return "the run ended before " + moment_name(moment).substr(1) +
+                   " seconds of emulated time";
     }
     return "its moment never came";
 }
@@ -39,6 +42,14 @@ std::string moment_name(const ShotMoment& moment) {
             return "final";
         case ShotMoment::Kind::exit:
             return "exit";
+        case ShotMoment::Kind::time: {
+            std::string name = "t" + std::to_string(moment.number / 100);
+            if (const int fraction = moment.number % 100; fraction != 0)
+                name += fraction % 10 == 0
+                            ? "." + std::to_string(fraction / 10)
+                            : (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+            return name;
+        }
     }
     return "?";
 }
@@ -55,6 +66,7 @@ void write_shot(const std::filesystem::path& file, const pc::Video& video) {
 ShotTaker::ShotTaker(std::vector<ShotRequest> shots) {
     for (auto& request : shots) {
         any_frame_shot_ = any_frame_shot_ || request.moment.kind == ShotMoment::Kind::frame;
+        any_time_shot_ = any_time_shot_ || request.moment.kind == ShotMoment::Kind::time;
         shots_.push_back(Shot{std::move(request), false, std::nullopt, std::nullopt, std::nullopt});
     }
 }
@@ -101,6 +113,15 @@ void ShotTaker::frame_finished(const pc::Video& video, int frame) {
 void ShotTaker::key_wait_starting(const pc::Video& video, int count) {
     for (auto& shot : shots_)
         if (shot.request.moment == ShotMoment{ShotMoment::Kind::wait, count}) take(shot, video);
+}
+
+void ShotTaker::refresh(const pc::Video& video, std::int64_t now_ns) {
+    if (!any_time_shot_) return;
+    constexpr std::int64_t ns_per_hundredth = 10'000'000;
+    for (auto& shot : shots_)
+        if (shot.request.moment.kind == ShotMoment::Kind::time && !shot.taken && !shot.failure &&
+            now_ns >= shot.request.moment.number * ns_per_hundredth)
+            take(shot, video);
 }
 
 void ShotTaker::leaving_graphics_mode(const pc::Video& video) {

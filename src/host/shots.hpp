@@ -2,6 +2,7 @@
 // screen or the exit.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ class ShotTaker {
 
     void frame_finished(const pc::Video& video, int frame);
     void key_wait_starting(const pc::Video& video, int count);
+    // A refresh of the display at emulated time `now_ns`: the `tS` shots whose time has come.
+    void refresh(const pc::Video& video, std::int64_t now_ns);
     // The graphics screen about to be left: the `final` shots keep the last such screen.
     void leaving_graphics_mode(const pc::Video& video);
     void program_ended(const pc::Video& video);
@@ -41,10 +44,11 @@ class ShotTaker {
 
     std::vector<Shot> shots_;
     bool any_frame_shot_ = false;
+    bool any_time_shot_ = false;
     bool finished_ = false;
 };
 
-// What a shot's moment is called on the command line: "120", "wait2", "final", "exit".
+// What a shot's moment is called on the command line: "120", "wait2", "t31.5", "final", "exit".
 std::string moment_name(const ShotMoment& moment);
 
 // Writes a shot of the screen as it is now: .png (palette PNG with the pixel shape) or .txt.

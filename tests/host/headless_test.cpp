@@ -82,6 +82,24 @@ TEST(HeadlessShots, FinalIsTheLastGraphicsScreenBeforeTheTextMode) {
     EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
 }
 
+TEST(HeadlessShots, ATimeShotCatchesTheEndingBetweenFrames) {
+    // The ending has no frames and no key waits: a shot by emulated time is the way in.
+    const auto dir = fresh_directory("time-shot");
+    const auto smoke = dir / "smoke.txt";
+    const auto late = dir / "late.txt";
+    const auto result =
+        run_headless(with_data({"--keys", "wait:Enter 6:Esc", "--shot", "t10=" + smoke.string(),
+                                "--shot", "t9999.5=" + late.string()}));
+    const auto shot = read_text_shot(smoke);
+    ASSERT_TRUE(shot.graphics);
+    // The dark-room palette: attribute 3 shows 9, 6 and 7 show 8, 9 to 12 show 1 to 4, ...
+    const std::array<int, 16> dark_room = {0, 0, 0, 9, 0, 0, 8, 8, 0, 1, 2, 3, 4, 0, 6, 7};
+    for (std::size_t attribute = 0; attribute < dark_room.size(); ++attribute)
+        EXPECT_EQ(shot.colours[attribute], dark_room[attribute]) << "attribute " << attribute;
+    EXPECT_FALSE(std::filesystem::exists(late));
+    EXPECT_NE(result.err.find("shot t9999.5="), std::string::npos) << result.err;
+}
+
 TEST(HeadlessShots, AShotWhoseMomentNeverComesIsNamedAndNotWritten) {
     const auto dir = fresh_directory("missing-shot");
     const auto five = dir / "five.txt";

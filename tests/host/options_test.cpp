@@ -64,6 +64,14 @@ TEST(HostOptions, EachOptionTakesItsValues) {
                     o.shots[3].moment.kind == ShotMoment::Kind::exit;
          },
          "shots"},
+        {{"--shot", "t31.5=a.png", "--shot", "t2=b.txt", "--shot", "t0.05=c.txt"},
+         [](const Options& o) {
+             return o.shots.size() == 3 &&
+                    o.shots[0].moment == ShotMoment{ShotMoment::Kind::time, 3150} &&
+                    o.shots[1].moment == ShotMoment{ShotMoment::Kind::time, 200} &&
+                    o.shots[2].moment == ShotMoment{ShotMoment::Kind::time, 5};
+         },
+         "time shots"},
         {{"--max-frames", "1"}, [](const Options& o) { return o.max_frames == 1; }, "max frames"},
         {{"--data", "some/dir"}, [](const Options& o) { return o.data_dir == "some/dir"; }, "data"},
         {{"--video-memory", "128"},
@@ -154,6 +162,11 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
         {{"--shot", "-1=a.png"}, "not a moment"},
         {{"--shot", "99999999999999999999=a.png"}, "not a moment"},
         {{"--shot", "first=a.png"}, "not a moment"},
+        {{"--shot", "t=a.png"}, "not a moment"},
+        {{"--shot", "t1.234=a.png"}, "not a moment"},
+        {{"--shot", "t1.=a.png"}, "not a moment"},
+        {{"--shot", "t-1=a.png"}, "not a moment"},
+        {{"--shot", "t99999999999=a.png"}, "not a moment"},
         {{"--shot", "1="}, "needs a file name"},
         {{"--shot", "1=.png"}, "not a file name"},
         {{"--shot", "1=dir/"}, "not a file name"},

@@ -73,6 +73,7 @@ WindowHost::WindowHost(const Options& options)
 
 WindowHost::~WindowHost() {
     if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
     if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
     if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -125,6 +126,8 @@ bool WindowHost::create(std::string& error) {
         error = "cannot draw in a window: " + sdl_error();
         return false;
     }
+    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
+        software_renderer_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     graphics_texture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                           pc::screen_width, pc::screen_height);
@@ -319,6 +322,29 @@ SDL_Texture* WindowHost::prescaled_texture(Size size) {
     return prescaled_;
 }
 
+SDL_Texture* WindowHost::scaled_texture(Size size) {
+    if (scaled_ != nullptr && scaled_size_ == size) return scaled_;
+    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                size.width, size.height);
+    scaled_size_ = scaled_ != nullptr ? size : Size{};
+    return scaled_;
+}
+
+bool WindowHost::scale_on_processor(const Rect& picture, Size source) {
+    const Size size{picture.width, picture.height};
+    SDL_Texture* texture = scaled_texture(size);
+    if (texture == nullptr) return false;
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch_bytes) != 0) return false;
+    scaler_.prepare(source, size);
+    scaler_.scale(pixels_.data(), static_cast<std::uint32_t*>(pixels),
+                  pitch_bytes / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
 void WindowHost::present(const pc::Machine& machine) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
@@ -343,7 +369,9 @@ void WindowHost::present(const pc::Machine& machine) {
     SDL_Texture* shown = source;
     SDL_SetTextureScaleMode(source,
                             filter == Filter::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (filter == Filter::sharp) {
+    if (filter == Filter::sharp && software_renderer_ && scale_on_processor(picture, shape.source)) {
+        shown = scaled_;
+    } else if (filter == Filter::sharp) {
         const Size factors = prescale_factors(picture, shape.source);
         if (factors.width > 1 || factors.height > 1) {
             const Size size{shape.source.width * factors.width,

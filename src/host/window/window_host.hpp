@@ -14,6 +14,7 @@
 #include "host/window/bell.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/pacer.hpp"
+#include "host/window/sharp_scaler.hpp"
 #include "pc/render.hpp"
 
 namespace velvetreel::host::window {
@@ -52,6 +53,10 @@ class WindowHost final : public Session {
     // False when the screen looks just as it was last shown.
     bool upload_screen(const pc::Video& video, bool blink_on);
     SDL_Texture* prescaled_texture(Size size);
+    SDL_Texture* scaled_texture(Size size);
+    // Sharp-bilinear done on the processor into a texture of the picture's size; false when
+    // it cannot be (the picture is then scaled by the renderer).
+    bool scale_on_processor(const Rect& picture, Size source);
     static bool blink_on_at(std::int64_t emulated_ns);
 
     SDL_Window* window_ = nullptr;
@@ -60,6 +65,10 @@ class WindowHost final : public Session {
     SDL_Texture* text_texture_ = nullptr;      // 640 x 200
     SDL_Texture* prescaled_ = nullptr;         // sharp-bilinear's whole-multiple enlargement
     Size prescaled_size_;
+    SDL_Texture* scaled_ = nullptr;  // the picture already at its size on the window
+    Size scaled_size_;
+    SharpScaler scaler_;
+    bool software_renderer_ = false;
     bool video_started_ = false;
 
     std::vector<std::uint32_t> pixels_;  // the screen as 0xAARRGGBB, for the texture
