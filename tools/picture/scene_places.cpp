@@ -82,6 +82,7 @@ std::vector<Place> scene_places() {
     places.push_back({"foot",          109, 119, 130, 132, Place::Kind::put_place});
     places.push_back({"closing figure", 69, 102, 122, 137, Place::Kind::put_place});
     places.push_back({"flame box",     146,  71, 170,  79, Place::Kind::show_area});
+    places.push_back({"carve",          69,  77, 112, 101, Place::Kind::show_area});
     places.push_back({"star band",     115,  78, 315, 114, Place::Kind::show_area});
     // clang-format on
     return places;
@@ -101,6 +102,9 @@ void write_sheet_png(const std::filesystem::path& file, const Picture& picture, 
         if (place.kind == Place::Kind::put_place)
             canvas.text(place.x1 * scale - text_width - 3, place.y1 * scale + 1, place.name,
                         outline_put);
+        else if (place.name == "carve")
+            canvas.text(place.x1 * scale - text_width - 3, (place.y2 - 4) * scale, place.name,
+                        outline_colour(place.kind));
         else if (place.name == "star band" || place.name == "banner")
             canvas.text(place.x1 * scale + 2, place.y2 * scale + scale + 2, place.name,
                         outline_colour(place.kind));
