@@ -24,6 +24,9 @@ void check_readable(const std::filesystem::path& path) {
         fail(ErrorCode::path_not_found,
              path.string() + " not found: there is no directory " + directory.string());
     const auto status = std::filesystem::status(path, error);
+    // A directory we may not look into hides whether the file is there at all.
+    if (error && error != std::errc::no_such_file_or_directory)
+        fail(ErrorCode::bad_file_mode, "no permission to read " + path.string());
     if (!std::filesystem::exists(status))
         fail(ErrorCode::file_not_found, path.string() + " not found");
     if (!std::filesystem::is_regular_file(status))

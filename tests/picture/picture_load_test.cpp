@@ -168,15 +168,23 @@ TEST_F(PictureLoadTest, EachBadFileGivesItsErrorInPlainWords) {
     }
 }
 
-TEST_F(PictureLoadTest, AFileWithoutReadPermissionIsABadFileMode) {
+TEST_F(PictureLoadTest, WithoutPermissionToReadTheLoadSaysSo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    const auto path = file("TAMVOREL.INT");
-    write_file(path, plane_file(8000, 8000, 3));
-    fs::permissions(path, fs::perms::none);
-    const auto error = load(path);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
-    EXPECT_EQ(error->detail, "no permission to read " + path.string());
+    const auto unreadable = file("TAMVOREL.INT");
+    write_file(unreadable, plane_file(8000, 8000, 3));
+    fs::permissions(unreadable, fs::perms::none);
+    const auto locked = directory / "locked";
+    fs::create_directory(locked);
+    write_file(locked / "TAMVOREL.INT", plane_file(8000, 8000, 3));
+    fs::permissions(locked, fs::perms::none);
+    for (const auto& path : {unreadable, locked / "TAMVOREL.INT"}) {
+        SCOPED_TRACE(path.string());
+        const auto error = load(path);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
+        EXPECT_EQ(error->detail, "no permission to read " + path.string());
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(PictureLoadTest, ARealPlaneFileCutAnywhereFailsCleanlyAndKeepsWhatWasThere) {
