@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The real program in its window on a private X server for a few minutes at the default pace,
+# pressed with random show keys (xdotool through XTEST), a flood of thousands of keys typed at
+# once, and fullscreen toggles: it keeps running, its memory stays flat, and Esc still takes it
+# through the ending to status 0. Prints its CPU time and memory at the start and the end.
+#
+# Usage: window_soak.sh VELVETREEL DATA_DIR [SECONDS]
+# SECONDS (default 180, or VELVETREEL_WINDOW_SOAK_SECONDS) is how long the keys go on.
+# Exits 77 (skipped) when Xvfb or xdotool are missing.
+set -uo pipefail
+
+program=$1
+data=$2
+seconds=${3:-${VELVETREEL_WINDOW_SOAK_SECONDS:-180}}
+# Resident memory may grow this much from the start (after the first keys) to the end.
+allowed_growth_kb=4096
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+program_pid=""
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+if ! [ -s "$work/display" ]; then
+    echo "SKIPPED: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+if command -v evilwm >/dev/null; then
+    evilwm >/dev/null 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+fi
+
+"$program" --data "$data" --capture-dir "$work" >"$work/stdout" 2>"$work/stderr" &
+program_pid=$!
+wid=""
+for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+if [ -z "$wid" ]; then
+    echo "FAILED: no window appeared: $(cat "$work/stderr")"
+    exit 1
+fi
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+sleep 0.5
+
+running() { kill -0 "$program_pid" 2>/dev/null; }
+cpu_seconds() {
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$program_pid/stat"
+}
+resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
+figures() { echo "$1: CPU $(cpu_seconds) s, resident $(resident_kb) KB, after $SECONDS s"; }
+
+# The notice, then a moment of the show for everything made once to be made.
+xdotool key Return
+sleep 5
+# shellcheck disable=SC2034  # SECONDS is bash's own clock
+SECONDS=0
+figures start
+start_cpu=$(cpu_seconds)
+start_kb=$(resident_kb)
+
+# The show's keys, no Esc and no F1; Enter after ? closes the help box.
+keys=(z x c space question slash F9 F10 F7 a 1 Tab Up)
+RANDOM=1989
+presses=0
+flooded=no
+while [ "$SECONDS" -lt "$seconds" ] && running; do
+    key=${keys[RANDOM % ${#keys[@]}]}
+    xdotool key "$key"
+    presses=$((presses + 1))
+    [ "$key" = question ] || [ "$key" = slash ] && sleep 0.3 && xdotool key Return
+    if [ "$flooded" = no ] && [ "$SECONDS" -ge $((seconds / 2)) ]; then
+        # Thousands of keys at once: the PC's buffer keeps 15, the rest are dropped.
+        xdotool type --delay 0 "$(head -c 3000 /dev/zero | tr '\0' 'q')"
+        flooded=yes
+        figures "after a flood of 3000 keys"
+    fi
+    if [ $((presses % 97)) -eq 0 ] && [ -n "$wm_pid" ]; then
+        xdotool key alt+Return
+        sleep 0.5
+        xdotool key alt+Return
+    fi
+    sleep 0.$((RANDOM % 5))
+done
+
+if ! running; then
+    wait "$program_pid"
+    echo "FAILED: the program ended during the soak with status $?: $(tail -3 "$work/stderr")"
+    program_pid=""
+    exit 1
+fi
+figures end
+end_cpu=$(cpu_seconds)
+end_kb=$(resident_kb)
+echo "window soak: $presses key presses in $SECONDS s; CPU $(awk -v a="$start_cpu" -v b="$end_cpu" \
+    -v s="$SECONDS" 'BEGIN { printf "%.2f s, %.1f%% of one core", b - a, 100 * (b - a) / s }');" \
+    "resident $start_kb KB at the start, $end_kb KB at the end"
+
+failures=0
+if [ $((end_kb - start_kb)) -gt "$allowed_growth_kb" ]; then
+    echo "FAILED: resident memory grew by $((end_kb - start_kb)) KB"
+    failures=1
+fi
+
+# Esc takes the show through its ending to the exit.
+xdotool windowfocus "$wid" 2>/dev/null
+xdotool key Escape
+for _ in $(seq 900); do
+    running || break
+    sleep 0.1
+done
+if running; then
+    echo "FAILED: still running 90 s after Esc"
+    exit 1
+fi
+wait "$program_pid"
+status=$?
+program_pid=""
+if [ "$status" -ne 0 ]; then
+    echo "FAILED: exit status $status after Esc: $(tail -3 "$work/stderr")"
+    exit 1
+fi
+if [ -n "$(xdotool search --name '^velvetreel' 2>/dev/null)" ]; then
+    echo "FAILED: a window is left"
+    exit 1
+fi
+[ "$failures" -eq 0 ] && echo "ok: the window soak, and Esc through the ending to status 0"
+exit "$failures"
