@@ -82,15 +82,18 @@ clock=(--clock 12:00:00.00)
 
 start_window() {
     mkdir -p "$work/capture"
+    local started
+    started=$(date +%s%N)
     "$program" --data "$data" "${clock[@]}" --capture-dir "$work/capture" "$@" \
         >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!
     wid=""
-    for _ in $(seq 100); do
+    for _ in $(seq 1000); do
         wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
         [ -n "$wid" ] && break
-        sleep 0.1
+        sleep 0.01
     done
+    start_up_ms=$((($(date +%s%N) - started) / 1000000))
     if [ -z "$wid" ]; then
         fail "no window appeared: $(cat "$work/stderr")"
         exit 1
@@ -162,6 +165,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 
 # --- The whole show, driven by keys -------------------------------------------------------
 start_window
+echo "start-up to the window on the screen: ${start_up_ms} ms"
 [ "$(size_of "$work/headless-notice.png")" = 640x400 ] || fail "headless notice size"
 shot window-notice
 [ "$(size_of "$work/window-notice.png")" = 960x720 ] && pass "the window opens at 960x720" ||
@@ -248,8 +252,14 @@ check "X moves the hands" "$(most_change "$hands" rest-1 playing-{1..8})" ">" "$
 check "Z moves the mouth" "$(most_change "$mouth" rest-1 singing-{1..8})" ">" "$rest_mouth + 60"
 
 xdotool key Escape
+ticks_before=$(cpu_ticks)
 sleep 6
 shot window-ending
+sleep 4
+ticks_after=$(cpu_ticks)
+echo "CPU through the ending's countdown, blow-out and waits, 10 s: $(awk \
+    -v t=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f", 100 * t / hz / 10 }')% of one core"
 wait_for_exit 90
 check "Esc through the ending to the exit: status" "${status:-still running}" "==" 0
 window_gone && pass "the window is gone" || fail "a window is left"
@@ -270,6 +280,26 @@ sleep 7
 "$close_window" "$wid"
 wait_for_exit 10
 check "closing the window in the ending: status" "${status:-still running}" "==" 0
+
+# Without the display the scene needs: the display-error screen, then out on a key or a close.
+"$program" --headless --data "$data" "${clock[@]}" --adapter cga --keys "wait:Enter wait:Enter" \
+    --shot "wait2=$work/headless-display-error.png" || fail "the headless display-error run"
+start_window --adapter cga
+xdotool key Return
+sleep 1.5
+shot window-display-error
+check "display-error screen like the headless one" "$(similarity \
+    "$work/window-display-error.png" "$work/headless-display-error.png")" ">" 0.9
+xdotool key Return
+wait_for_exit 10
+check "a key on the display-error screen: status" "${status:-still running}" "==" 0
+
+start_window --adapter cga
+xdotool key Return
+sleep 1.5
+"$close_window" "$wid"
+wait_for_exit 10
+check "closing the window on the display-error screen: status" "${status:-still running}" "==" 0
 
 start_window
 kill -TERM "$program_pid"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/pacer.hpp"
+#include "host/window/sharp_scaler.hpp"
 
 namespace velvetreel::host::window {
 
@@ -165,6 +168,118 @@ TEST(HostKeys, AreTakenOnlyWithTheirModifier) {
     EXPECT_EQ(host_action_for(SDLK_F7, KMOD_LSHIFT), HostAction::none);
     // Ctrl+Alt+F-keys switch consoles on Linux; leave them alone.
     EXPECT_EQ(host_action_for(SDLK_F5, KMOD_LCTRL | KMOD_LALT), HostAction::none);
+}
+
+// The plainest sharp-bilinear: enlarge by whole pixels, then sample each output pixel's centre
+// bilinearly. Doubles throughout.
+std::vector<std::uint32_t> reference_sharp(const std::vector<std::uint32_t>& in, Size source,
+                                           Size output) {
+    const int fx = std::max(1, output.width / source.width);
+    const int fy = std::max(1, output.height / source.height);
+    const int ew = source.width * fx, eh = source.height * fy;
+    auto enlarged = [&](int x, int y) {
+        return in[static_cast<std::size_t>((y / fy) * source.width + x / fx)];
+    };
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(output.width * output.height));
+    for (int oy = 0; oy < output.height; ++oy)
+        for (int ox = 0; ox < output.width; ++ox) {
+            const double px = std::clamp((ox + 0.5) * ew / output.width - 0.5, 0.0, ew - 1.0);
+            const double py = std::clamp((oy + 0.5) * eh / output.height - 0.5, 0.0, eh - 1.0);
+            const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+            const int x1 = std::min(x0 + 1, ew - 1), y1 = std::min(y0 + 1, eh - 1);
+            const double tx = px - x0, ty = py - y0;
+            std::uint32_t pixel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto c = [&](int x, int y) { return (enlarged(x, y) >> shift) & 0xFF; };
+                const double top = c(x0, y0) * (1 - tx) + c(x1, y0) * tx;
+                const double bottom = c(x0, y1) * (1 - tx) + c(x1, y1) * tx;
+                pixel |= static_cast<std::uint32_t>(std::lround(top * (1 - ty) + bottom * ty))
+                         << shift;
+            }
+            out[static_cast<std::size_t>(oy * output.width + ox)] = pixel;
+        }
+    return out;
+}
+
+std::vector<std::uint32_t> test_picture(Size size) {
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(size.width * size.height));
+    std::uint32_t state = 12345;
+    for (auto& pixel : picture) {
+        state = state * 1103515245u + 12345u;
+        pixel = 0xFF000000u | (state >> 8);
+    }
+    return picture;
+}
+
+std::vector<std::uint32_t> sharp_scaled(const std::vector<std::uint32_t>& in, Size source,
+                                        Size output) {
+    SharpScaler scaler;
+    scaler.prepare(source, output);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(output.width * output.height));
+    scaler.scale(in.data(), out.data(), output.width);
+    return out;
+}
+
+int largest_channel_difference(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                       static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+class SharpScalerSizes : public ::testing::TestWithParam<std::pair<Size, Size>> {};
+
+TEST_P(SharpScalerSizes, MatchesThePlainEnlargeThenBlend) {
+    const auto [source, output] = GetParam();
+    const std::vector<std::uint32_t> in = test_picture(source);
+    const std::vector<std::uint32_t> fast = sharp_scaled(in, source, output);
+    const std::vector<std::uint32_t> plain = reference_sharp(in, source, output);
+    int worst = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i)
+        worst = std::max(worst, largest_channel_difference(fast[i], plain[i]));
+    EXPECT_LE(worst, 1) << source << " to " << output;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SharpScalerSizes, ::testing::Values(
+    std::pair{Size{320, 200}, Size{960, 720}},    // the default window
+    std::pair{Size{320, 200}, Size{1440, 1080}},  // fullscreen on a 1080p desktop
+    std::pair{Size{640, 200}, Size{960, 720}},    // the text screen
+    std::pair{Size{320, 200}, Size{333, 250}},    // just over once
+    std::pair{Size{320, 200}, Size{200, 150}}));  // smaller than the screen
+// clang-format on
+
+TEST(SharpScaler, WholeMultiplesAreCopiesOfTheirPixels) {
+    const Size source{320, 200}, output{960, 600};
+    const std::vector<std::uint32_t> in = test_picture(source);
+    const std::vector<std::uint32_t> out = sharp_scaled(in, source, output);
+    for (int y = 0; y < output.height; ++y)
+        for (int x = 0; x < output.width; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y * output.width + x)],
+                      in[static_cast<std::size_t>((y / 3) * source.width + x / 3)])
+                << x << ", " << y;
+}
+
+TEST(SharpScaler, OnlyRowsAcrossAPixelEdgeAreBlended) {
+    // 3 across exactly, 3.6 down: columns never blend, most rows are a copy of one source row.
+    const Size source{320, 200}, output{960, 720};
+    const std::vector<std::uint32_t> in = test_picture(source);
+    const std::vector<std::uint32_t> out = sharp_scaled(in, source, output);
+    int copied_rows = 0;
+    for (int y = 0; y < output.height; ++y) {
+        bool copy_of_a_source_row = false;
+        for (int sy = 0; sy < source.height && !copy_of_a_source_row; ++sy) {
+            bool same = true;
+            for (int x = 0; x < output.width && same; ++x)
+                same = out[static_cast<std::size_t>(y * output.width + x)] ==
+                       in[static_cast<std::size_t>(sy * source.width + x / 3)];
+            copy_of_a_source_row = same;
+        }
+        copied_rows += copy_of_a_source_row;
+    }
+    EXPECT_GE(copied_rows, output.height * 6 / 10);
+    EXPECT_LT(copied_rows, output.height);
 }
 
 TEST(Bell, IsAQuarterSecondAt800Hertz) {

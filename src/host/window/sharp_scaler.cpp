@@ -8,13 +8,14 @@ namespace velvetreel::host::window {
 
 namespace {
 
-// a + (b - a) * weight / 256 in each 8-bit channel.
+// a + (b - a) * weight / 256 in each 8-bit channel, rounded, two channels at a time.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    constexpr std::uint32_t half = 0x00800080u;
     const std::uint32_t keep = 256 - weight;
     const std::uint32_t red_blue =
-        (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+        (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + half) >> 8) & 0x00FF00FFu;
     const std::uint32_t alpha_green =
-        ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) >> 8) &
+        ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + half) >> 8) &
         0x00FF00FFu;
     return red_blue | (alpha_green << 8);
 }
@@ -35,9 +36,8 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int output) {
         Tap& tap = result[static_cast<std::size_t>(o)];
         tap.first = low / factor;
         tap.second = high / factor;
-        tap.weight = tap.first == tap.second
-                         ? 0
-                         : static_cast<std::uint32_t>(std::lround(fraction * 256));
+        tap.weight =
+            tap.first == tap.second ? 0 : static_cast<std::uint32_t>(std::lround(fraction * 256));
         if (tap.weight == 0) tap.second = tap.first;
         if (tap.weight >= 256) tap.first = tap.second, tap.weight = 0;
     }
@@ -76,7 +76,8 @@ void SharpScaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pit
         }
         const std::uint32_t* second =
             widened_.data() + static_cast<std::size_t>(tap.second) * width;
-        for (std::size_t x = 0; x < width; ++x) target[x] = blend(first[x], second[x], tap.weight);
+        for (std::size_t x = 0; x < width; ++x)
+            target[x] = blend(first[x], second[x], tap.weight);
     }
 }
 

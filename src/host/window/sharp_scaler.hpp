@@ -12,7 +12,7 @@
 namespace velvetreel::host::window {
 
 class SharpScaler {
-public:
+  public:
     // Sets up the scaling of `source` pixels to `output` pixels.
     void prepare(Size source, Size output);
     Size source() const { return source_; }
@@ -22,7 +22,7 @@ public:
     // pixels, rows `out_pitch` pixels apart.
     void scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch);
 
-private:
+  private:
     // Where an output column or row takes its colour: `first`, blended towards `second` by
     // `weight` / 256.
     struct Tap {

@@ -369,7 +369,8 @@ void WindowHost::present(const pc::Machine& machine) {
     SDL_Texture* shown = source;
     SDL_SetTextureScaleMode(source,
                             filter == Filter::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (filter == Filter::sharp && software_renderer_ && scale_on_processor(picture, shape.source)) {
+    if (filter == Filter::sharp && software_renderer_ &&
+        scale_on_processor(picture, shape.source)) {
         shown = scaled_;
     } else if (filter == Filter::sharp) {
         const Size factors = prescale_factors(picture, shape.source);
