@@ -264,6 +264,37 @@ void draw_floor(Canvas& c) {
     }
 }
 
+// A wooden chest against the left wall with sheet music lying on it.
+void draw_chest(Canvas& c) {
+    constexpr int x1 = 8, x2 = 54, lid = 113, base = 132;
+    c.rect(x1, lid, x2, base, brown);
+    for (int y = lid + 4; y <= base; y += 5)
+        c.rect(x1, y, x2, y, red);  // planks
+    c.rect(x1, lid, x2, lid + 2, brown);
+    for (int x = x1; x <= x2; ++x)
+        c.px(x, lid, x > 30 ? candle_light : brown), c.px(x, lid + 3, black);
+    for (int bx : {x1 + 5, x2 - 5})  // iron bands
+        for (int y = lid; y <= base; ++y)
+            c.px(bx, y, dark_grey), c.px(bx + 1, y, y % 4 ? dark_grey : light_grey);
+    c.rect(29, lid + 6, 33, lid + 9, dark_grey);  // lock
+    c.px(31, lid + 8, black);
+    for (int y = lid; y <= base; ++y)
+        c.px(x2, y, candle_light);
+    // Away from the candle the wood falls into shadow.
+    for (int y = lid; y <= base; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (c.get(x, y) == brown && !dither(x, y, 0.35 + 0.65 * (x - x1) / double(x2 - x1)))
+                c.px(x, y, red);
+    c.rect(x1 + 2, base + 1, x2 + 2, base + 1, black);  // its shadow on the floor
+    // The music: two sheets, one askew, with their staves.
+    c.polygon({{14, 110.5}, {34, 109.5}, {35, 112.9}, {15, 112.9}}, light_grey);
+    c.polygon({{28, 111}, {47, 110}, {48, 112.9}, {29, 112.9}}, white);
+    for (int x = 16; x <= 33; x += 2)
+        c.px(x, 111, dark_grey);
+    for (int x = 30; x <= 46; x += 2)
+        c.px(x, 112, dark_grey);
+}
+
 // A rug in front of the stool, in perspective, its far edge in the candle light.
 void draw_rug(Canvas& c) {
     constexpr int top = 138, bottom = 158;
@@ -323,6 +354,7 @@ void draw_room(Canvas& c) {
     draw_curtains(c);
     draw_floor(c);
     draw_rug(c);
+    draw_chest(c);
     draw_stool(c);
 }
 
