@@ -31,9 +31,9 @@ inline constexpr int sprite_count = 16;
 
 struct SpriteInfo {
     std::string_view name;
-    int x1, y1, x2, y2;         // the rectangle it is cut from, corners included
-    int capacity_words;         // its buffer's fixed size in 16-bit words
-    int put_x, put_y;           // where the show puts it
+    int x1, y1, x2, y2;  // the rectangle it is cut from, corners included
+    int capacity_words;  // its buffer's fixed size in 16-bit words
+    int put_x, put_y;    // where the show puts it
 };
 
 // clang-format off
@@ -63,7 +63,7 @@ inline constexpr const SpriteInfo& info(Sprite s) {
 
 // The sixteen buffers, each of its table capacity; filled once at start-up.
 class SpriteTable {
-public:
+  public:
     static constexpr int largest_capacity_words = 1001;
 
     std::span<std::uint16_t> buffer(Sprite s) {
@@ -76,7 +76,7 @@ public:
     }
     void clear() { storage_ = {}; }
 
-private:
+  private:
     std::array<std::array<std::uint16_t, largest_capacity_words>, sprite_count> storage_{};
 };
 

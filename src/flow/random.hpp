@@ -8,7 +8,7 @@
 namespace velvetreel::flow {
 
 class Random {
-public:
+  public:
     static constexpr std::uint32_t initial_state = 327'680;
     static constexpr std::uint32_t multiplier = 0xFD43FD;
     static constexpr std::uint32_t increment = 0xC39EC3;
@@ -23,7 +23,7 @@ public:
     std::uint32_t state() const { return state_; }
     void set_state(std::uint32_t s) { state_ = s & modulus_mask; }
 
-private:
+  private:
     std::uint32_t state_ = initial_state;
 };
 

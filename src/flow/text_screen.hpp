@@ -13,7 +13,7 @@ namespace velvetreel::flow {
 // column may reach 81 (the last character filled column 80): the next printable character first
 // makes a line end. Every operation checks the step boundary first and spends its cost.
 class TextScreen {
-public:
+  public:
     explicit TextScreen(pc::Machine& machine) : machine_(machine) {}
 
     // Foreground 0-15; background 0-7 and border 0-15 kept when absent.
@@ -35,7 +35,7 @@ public:
     int background() const { return background_; }
     bool cursor_shown() const { return shown_; }
 
-private:
+  private:
     void line_end();
     void sync_cursor();
     std::uint8_t colour_byte() const;  // foreground in bits 0-3, background in bits 4-6

@@ -12,7 +12,7 @@ namespace velvetreel::input {
 
 // A key as the program reads it: empty, one character, or a zero byte and a scan code.
 class KeyBytes {
-public:
+  public:
     KeyBytes() = default;
     static KeyBytes character(std::uint8_t c) { return KeyBytes(c, 0, 1); }
     static KeyBytes extended(std::uint8_t scan_code) { return KeyBytes(0, scan_code, 2); }
@@ -25,7 +25,7 @@ public:
     bool is(char c) const { return length_ == 1 && bytes_[0] == static_cast<std::uint8_t>(c); }
     friend bool operator==(const KeyBytes&, const KeyBytes&) = default;
 
-private:
+  private:
     KeyBytes(std::uint8_t a, std::uint8_t b, std::uint8_t n) : bytes_{a, b}, length_(n) {}
     std::array<std::uint8_t, 2> bytes_{};
     std::uint8_t length_ = 0;
@@ -34,7 +34,7 @@ private:
 // Soft keys: twelve strings of at most 15 characters, for F1-F12. A function key whose string is
 // not empty is delivered to every read as the string's characters, one per read.
 class Keys {
-public:
+  public:
     static constexpr int soft_key_count = 12;
     static constexpr int soft_key_length = 15;
 
@@ -52,7 +52,7 @@ public:
     // Every keystroke typed and not yet read is thrown away.
     void discard_waiting_keys();
 
-private:
+  private:
     // The next keystroke as the program sees it, expanding soft keys; false if none waits.
     bool next_key(KeyBytes& out, bool wait);
 

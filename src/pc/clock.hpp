@@ -18,14 +18,14 @@ struct TimeOfDay {
 };
 
 class Clock {
-public:
+  public:
     // `start`: what the first reading gives; without it, the host's real time of day then.
     explicit Clock(std::optional<TimeOfDay> start) : start_(start) {}
 
     // The time of day at emulated time `now_ns`. The first call fixes where the clock stands.
     TimeOfDay read(std::int64_t now_ns);
 
-private:
+  private:
     std::optional<TimeOfDay> start_;
     bool started_ = false;
     std::int64_t base_hundredths_ = 0;  // time of day at emulated time 0

@@ -10,7 +10,7 @@ class Machine;
 // The machine calls its host on one thread, from inside the program's operations. A host never
 // throws into the program: to end the run it calls Machine::request_quit().
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Emulated time has passed a refresh of the display (70 a second): show the screen if it

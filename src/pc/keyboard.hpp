@@ -33,7 +33,7 @@ std::uint8_t function_key_scan_code(int n);
 Keystroke character_keystroke(char c);
 
 class KeyboardBuffer {
-public:
+  public:
     static constexpr int capacity = 15;
 
     // A keystroke typed; false when the buffer is full and it is dropped.
@@ -44,7 +44,7 @@ public:
     // Head := tail: every waiting keystroke is gone.
     void clear() { head_ = tail_ = 0, count_ = 0; }
 
-private:
+  private:
     std::array<Keystroke, capacity> slots_{};
     int head_ = 0;
     int tail_ = 0;

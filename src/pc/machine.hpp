@@ -21,13 +21,13 @@ struct MachineConfig {
 
 // Whoever runs on the machine decides what a pending trapped key or a quit request leads to.
 class AttentionHandler {
-public:
+  public:
     virtual ~AttentionHandler() = default;
     virtual void attend(class Machine& machine) = 0;
 };
 
 class Machine {
-public:
+  public:
     static constexpr std::int64_t refresh_period_ns = 1'000'000'000 / 70;
 
     Machine(const MachineConfig& config, Host& host);
@@ -90,7 +90,7 @@ public:
     void mark_program_ended(int exit_status) { host_.program_ended(*this, exit_status); }
     int key_waits() const { return key_waits_; }
 
-private:
+  private:
     void pass_refresh();
     void attend();
     void update_attention() { attention_ = quit_requested_ || trapped_pending_; }

@@ -52,7 +52,7 @@ struct TextCell {
 };
 
 class Video {
-public:
+  public:
     explicit Video(VideoConfig config);
 
     const VideoConfig& config() const { return config_; }
@@ -112,7 +112,7 @@ public:
     }
     void touch() { ++generation_; }
 
-private:
+  private:
     struct FreeAligned {
         void operator()(std::uint8_t* p) const;
     };

@@ -72,7 +72,7 @@ inline std::string row_of(std::string text) {
 // A test host that also records the screen when each waiting key read begins and when the
 // program ends, and lets a test act on refreshes and beeps.
 class RecordingHost : public TestHost {
-public:
+  public:
     std::vector<TextSnapshot> at_waits;
     std::vector<int> beeps_at_waits;
     TextSnapshot at_end;

@@ -57,7 +57,7 @@ TEST(NoticeText, FixedLinesAreVerbatimAndRoleLinesKeepTheirShape) {
 }
 
 class NoticeScreen : public ::testing::Test {
-protected:
+  protected:
     // The screen as the start-up leaves it for the notice: cleared, white on black, row 24.
     void show() {
         auto& text = rig.program.text;

@@ -29,7 +29,7 @@ void expect_quick_exit_screen(const testing::TextSnapshot& shot) {
 
 // A run over a blank picture in a directory of its own.
 class Run : public ::testing::Test {
-protected:
+  protected:
     Run() : rig(testing::machine_config(), config_for(data.path)) {
         rig.host.keys_for_waits = {testing::enter_key()};
     }
@@ -149,7 +149,7 @@ TEST(RunOverMachine, ReturnsTheStatusAndTellsTheHost) {
 
 // The picture load under retry.
 class Load : public ::testing::Test {
-protected:
+  protected:
     Load() {
         for (const auto& file : display::plane_files)
             if (file.name != "TAMVOREL.GRN")

@@ -17,7 +17,7 @@ using testing::ProgramRig;
 using testing::typed;
 
 class Commands : public ::testing::Test {
-protected:
+  protected:
     Commands() {
         rig.program.screen.set_screen_mode(7, 0, 0);
         assign_soft_keys(rig.program);

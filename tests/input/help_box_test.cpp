@@ -47,7 +47,7 @@ std::vector<std::uint8_t> expected_box() {
 }
 
 class HelpBox : public ::testing::Test {
-protected:
+  protected:
     HelpBox() {
         set_up_scene(rig);
         rig.host.on_key_wait = [this](pc::Machine& machine) {

@@ -10,7 +10,7 @@
 namespace velvetreel::testing {
 
 class TestHost : public pc::Host {
-public:
+  public:
     // Keystrokes typed one at a time whenever the program waits with an empty buffer; when the
     // queue is empty the host asks the machine to quit.
     std::deque<pc::Keystroke> keys_for_waits;
