@@ -1,6 +1,7 @@
 #include "bench_support.hpp"
 
 #include <fcntl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@ ChildRun run_program_child(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        // The same addresses every run, so the peak memory of two runs compares page for page.
+        personality(ADDR_NO_RANDOMIZE);
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
             dup2(null, STDIN_FILENO);

@@ -53,7 +53,8 @@ struct ChildRun {
     long peak_rss_kb = 0;     // the child's peak resident memory
 };
 
-// Runs the built program with `args` (its output thrown away) and waits for it.
+// Runs the built program with `args` (its output thrown away, address randomisation off) and
+// waits for it.
 ChildRun run_program_child(const std::vector<std::string>& args);
 
 // The median over `runs` runs of the same command; the peak memory is the largest seen.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -106,9 +107,9 @@ struct FigureTable {
     // One figure beside its limit; `met` false or true, or nothing decided when unmeasured.
     void row(const std::string& what, const std::string& figure, const std::string& beside,
              const std::string& goal, bool measured, bool met) {
-        const char* verdict = !measured ? "-" : met ? "met" : "MISSED";
+        const char* verdict = !measured ? "-" : goal.empty() ? "" : met ? "met" : "MISSED";
         if (measured && !met) any_missed = true;
-        std::printf("  %-40s %-22s %-30s %-16s %s\n", what.c_str(), figure.c_str(), beside.c_str(),
+        std::printf("  %-46s %-20s %-36s %-14s %s\n", what.c_str(), figure.c_str(), beside.c_str(),
                     goal.c_str(), verdict);
     }
 };
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     FigureTable table;
     std::printf("\nFigures beside their limits, measured in this run (program: %s)\n",
                 bench::program_path().c_str());
-    std::printf("  %-40s %-22s %-30s %-16s %s\n", "", "figure", "beside it", "goal", "");
+    std::printf("  %-46s %-20s %-36s %-14s %s\n", "", "figure", "beside it", "goal", "");
 
     const double copy_ns = reporter.ns("copy_page");
     const double memcpy_ns = reporter.ns("memcpy_32k");
@@ -190,17 +191,27 @@ int main(int argc, char** argv) {
               "peak resident set", "< 20 MB", whole_run.exit_status == 0,
               whole_run.peak_rss_kb < 20 * 1024);
 
-    const auto run_10k =
-        bench::median_child_run(with(show, {"--keys", "wait:Enter", "--max-frames", "10000"}), 3);
-    const auto run_100k =
-        bench::median_child_run(with(show, {"--keys", "wait:Enter", "--max-frames", "100000"}), 3);
-    if (run_10k.exit_status != 0 || run_100k.exit_status != 0) failed = true;
-    const long growth_kb = run_100k.peak_rss_kb - run_10k.peak_rss_kb;
-    table.row("peak memory, 100,000 frames vs 10,000",
-              format("%+.0f KB", static_cast<double>(growth_kb)),
-              format("%.0f KB", static_cast<double>(run_100k.peak_rss_kb)) + " vs " +
-                  format("%.0f KB", static_cast<double>(run_10k.peak_rss_kb)),
-              "no growth", run_10k.exit_status == 0 && run_100k.exit_status == 0, growth_kb <= 64);
+    const auto frames_run = [&](const char* frames) {
+        const auto run = bench::median_child_run(
+            with(show, {"--keys", "wait:Enter", "--max-frames", frames}), 3);
+        if (run.exit_status != 0) failed = true;
+        return run;
+    };
+    const auto run_10k = frames_run("10000");
+    const auto run_100k = frames_run("100000");
+    const auto run_1m = frames_run("1000000");
+    const bool runs_ended = run_10k.exit_status == 0 && run_100k.exit_status == 0;
+    const std::pair<const char*, const bench::ChildRun*> longer_runs[] = {
+        {"peak memory, 100,000 frames vs 10,000", &run_100k},
+        {"peak memory, 1,000,000 frames vs 10,000", &run_1m},
+    };
+    for (const auto& [what, longer] : longer_runs) {
+        const long growth_kb = longer->peak_rss_kb - run_10k.peak_rss_kb;
+        table.row(what, format("%+.0f KB", static_cast<double>(growth_kb)),
+                  format("%.0f KB", static_cast<double>(longer->peak_rss_kb)) + " vs " +
+                      format("%.0f KB", static_cast<double>(run_10k.peak_rss_kb)),
+                  "no growth", runs_ended && longer->exit_status == 0, growth_kb <= 8);
+    }
     table.row("100,000 frames, wall time", format("%.0f frames/s", 1e5 / run_100k.wall_seconds),
               format("%.1f ms", run_100k.wall_seconds * 1e3), "", run_100k.exit_status == 0, true);
 
@@ -214,8 +225,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove(shot);
     if (first.exit_status != 0 || !shot_written) failed = true;
     table.row("process start to the shot of frame 1", format("%.1f ms", first.wall_seconds * 1e3),
-              "headless, wall time of the whole run", "< 100 ms",
-              first.exit_status == 0 && shot_written, first.wall_seconds < 0.1);
+              "headless, the whole run", "< 100 ms", first.exit_status == 0 && shot_written,
+              first.wall_seconds < 0.1);
 
     std::printf("\nThe window's CPU time at the default pace: scripts/bench-window\n");
     if (failed)
