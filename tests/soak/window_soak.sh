@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in its window on a private X server for a few minutes at the default pace,
 # pressed with random show keys (xdotool through XTEST), a flood of thousands of keys typed at
-# once, and fullscreen toggles: it keeps running, its memory stays flat, and Esc still takes it
-# through the ending to status 0. Prints its CPU time and memory at the start and the end.
+# once, resizes and fullscreen toggles: it keeps running, its memory stays flat, and Esc still
+# takes it through the ending to status 0. Prints its CPU time and memory at the start and the
+# end.
 #
 # Usage: window_soak.sh VELVETREEL DATA_DIR [SECONDS]
 # SECONDS (default 180, or VELVETREEL_WINDOW_SOAK_SECONDS) is how long the keys go on.
@@ -21,6 +22,10 @@ for tool in Xvfb xdotool; do
         exit 77
     fi
 done
+
+# Under AddressSanitizer freed memory is held back to catch late uses; hold back little, so that
+# what is measured is what the program keeps.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4
 
 work=$(mktemp -d)
 program_pid=""
@@ -100,10 +105,14 @@ while [ "$SECONDS" -lt "$seconds" ] && running; do
         flooded=yes
         figures "after a flood of 3000 keys"
     fi
-    if [ $((presses % 97)) -eq 0 ] && [ -n "$wm_pid" ]; then
-        xdotool key alt+Return
-        sleep 0.5
-        xdotool key alt+Return
+    if [ $((presses % 97)) -eq 0 ]; then
+        xdotool windowsize "$wid" $((320 + RANDOM % 900)) $((200 + RANDOM % 700))
+        sleep 0.3
+        if [ -n "$wm_pid" ]; then
+            xdotool key alt+Return
+            sleep 0.5
+            xdotool key alt+Return
+        fi
     fi
     sleep 0.$((RANDOM % 5))
 done
