@@ -360,6 +360,14 @@ void WindowHost::present(const pc::Machine& machine) {
     const PictureShape shape =
         text ? text_shape(options().aspect) : graphics_shape(options().aspect);
     const Rect picture = fit_picture(output, shape, options().integer_scale);
+    if (picture.width <= 0 || picture.height <= 0) {
+        // Minimised: nothing to draw on; restoring the window asks for the picture again.
+        shown_generation_ = video.generation();
+        shown_text_mode_ = text;
+        shown_blink_on_ = blink_on;
+        redraw_needed_ = false;
+        return;
+    }
     SDL_Texture* source = text ? text_texture_ : graphics_texture_;
 
     Filter filter = options().filter;
