@@ -129,14 +129,38 @@ Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name)
     return picture;
 }
 
+namespace {
+
+// libpng's part of the writing, apart from every object with a destructor since a failing call
+// leaves through longjmp. False when libpng reported an error.
+bool write_png_stream(std::FILE* out, png_uint_32 png_width, png_uint_32 png_height, int bit_depth,
+                      png_colorp table, int table_size, png_bytepp rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_width, png_height, bit_depth, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, table, table_size);
+    png_write_info(png, info);
+    if (bit_depth < 8) png_set_packing(png);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 void write_indexed_png(const std::filesystem::path& file, int png_width, int png_height,
                        std::span<const std::uint8_t> pixels, std::span<const pc::Rgb> colours) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.string().c_str(), "wb"),
                                                         std::fclose);
     if (!out) throw PictureError(file.string() + ": cannot be written");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) throw PictureError(file.string() + ": out of memory");
     std::vector<png_color> table(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i)
         table[i] = {colours[i].r, colours[i].g, colours[i].b};
@@ -144,21 +168,11 @@ void write_indexed_png(const std::filesystem::path& file, int png_width, int png
     for (int y = 0; y < png_height; ++y)
         rows[static_cast<std::size_t>(y)] =
             const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y * png_width));
-    int bit_depth = colours.size() <= 16 ? 4 : 8;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const int bit_depth = colours.size() <= 16 ? 4 : 8;
+    if (!write_png_stream(out.get(), static_cast<png_uint_32>(png_width),
+                          static_cast<png_uint_32>(png_height), bit_depth, table.data(),
+                          static_cast<int>(table.size()), rows.data()))
         throw PictureError(file.string() + ": cannot be written");
-    }
-    png_init_io(png, out.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(png_width),
-                 static_cast<png_uint_32>(png_height), bit_depth, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, table.data(), static_cast<int>(table.size()));
-    png_write_info(png, info);
-    if (bit_depth < 8) png_set_packing(png);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
 }
 
 void write_png(const std::filesystem::path& file, const Picture& picture) {
