@@ -64,8 +64,18 @@ if ! gdb -q -batch -nx -ex run --args /bin/true >"$work/probe" 2>&1 ||
     exit 77
 fi
 
-# run_case NAME ENDING PHASE_FUNCTION NEXT_FUNCTION KEYS [OPTION...]
-# ENDING: SIGTERM, SIGINT or close. NEXT_FUNCTION: what begins the phase after it ("-": none).
+# What the host runs at every refresh of the display (70 a second of emulated time), and more
+# refreshes than the program takes to leave once asked: half a second.
+if [ "$mode" = window ]; then
+    refresh_function=velvetreel::host::WindowHost::refresh
+else
+    refresh_function=velvetreel::host::HeadlessHost::refresh
+fi
+refreshes_to_leave=35
+
+# run_case NAME ENDING PHASE_FUNCTION NEXT KEYS [OPTION...]
+# ENDING: SIGTERM, SIGINT or close. NEXT: the function that begins the phase after it, or
+# "refreshes" for a phase that ends by itself, or "-".
 run_case() {
     local name=$1 ending=$2 phase=$3 next=$4 keys=$5
     shift 5
@@ -76,7 +86,12 @@ run_case() {
             -ex continue)
     fi
     local watch_next=()
-    [ "$next" != - ] && watch_next=(-ex "break $next")
+    if [ "$next" = refreshes ]; then
+        # A phase that ends by itself after seconds: more refreshes than a leave takes.
+        watch_next=(-ex "break $refresh_function" -ex "ignore 2 $refreshes_to_leave")
+    elif [ "$next" != - ]; then
+        watch_next=(-ex "break $next")
+    fi
     rm -f "$exit_shot"
     timeout 120 gdb -q -batch -nx \
         -ex 'set pagination off' -ex 'set confirm off' \
@@ -92,7 +107,7 @@ run_case() {
         return
     fi
     if grep -q "^Breakpoint 2, " "$log"; then
-        fail "$what: the program went on into the next phase ($next)"
+        fail "$what: the program went on ($next)"
         return
     fi
     if ! grep -q "exited normally\]" "$log"; then
@@ -135,7 +150,7 @@ for ending in "${endings[@]}"; do
     run_case smoke "$ending" rise_and_fade velvetreel::ending::play_closing_titles \
         "wait:Enter 30:Esc"
     run_case wipe "$ending" zoom_out_wipe film_strip "wait:Enter 30:Esc"
-    run_case title-card "$ending" film_strip - "wait:Enter 30:Esc"
+    run_case title-card "$ending" film_strip refreshes "wait:Enter 30:Esc"
     run_case display-error "$ending" velvetreel::flow::show_display_error - \
         "wait:Enter" --video-memory 128
 done

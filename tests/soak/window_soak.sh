@@ -80,9 +80,20 @@ cpu_seconds() {
 resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
 figures() { echo "$1: CPU $(cpu_seconds) s, resident $(resident_kb) KB, after $SECONDS s"; }
 
-# The notice, then a moment of the show for everything made once to be made.
+# The notice, then a moment of the show, a resize and a fullscreen toggle, so that everything
+# made once (and the largest picture buffers) is made before the first reading.
 xdotool key Return
-sleep 5
+sleep 2
+xdotool windowsize "$wid" 1200 900
+sleep 0.5
+if [ -n "$wm_pid" ]; then
+    xdotool key alt+Return
+    sleep 0.5
+    xdotool key alt+Return
+    sleep 0.5
+fi
+xdotool windowsize "$wid" 960 720
+sleep 3
 # shellcheck disable=SC2034  # SECONDS is bash's own clock
 SECONDS=0
 figures start
@@ -123,6 +134,9 @@ if ! running; then
     program_pid=""
     exit 1
 fi
+# Back to the size of the first reading.
+xdotool windowsize "$wid" 960 720
+sleep 2
 figures end
 end_cpu=$(cpu_seconds)
 end_kb=$(resident_kb)
