@@ -106,6 +106,13 @@ TEST_F(PictureToolTest, EveryOtherCommandWritesItsFiles) {
     EXPECT_TRUE(fs::is_regular_file(scratch / "sheet.png"));
     ASSERT_EQ(run_tool({"template", (scratch / "template.png").string()}, scratch).status, 0);
     EXPECT_NO_THROW(read_png(scratch / "template.png")) << "the template must convert as it is";
+    // A new scene's directory need not exist yet.
+    ASSERT_EQ(run_tool({"to-planes", (scratch / "template.png").string(),
+                        (scratch / "my-scene").string()},
+                       scratch)
+                  .status,
+              0);
+    EXPECT_TRUE(fs::is_regular_file(scratch / "my-scene" / "TAMVOREL.INT"));
 }
 
 TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {

@@ -55,6 +55,14 @@ void write_previews(const Picture& scene, const std::filesystem::path& directory
     write_preview_png(directory / "caption-on-black.png", card, default_palette, 2);
 }
 
+// The directory a command writes into, made when it is not there yet.
+const std::string& output_directory(const std::string& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) throw PictureError(directory + ": cannot be made (" + error.message() + ")");
+    return directory;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) return usage_error("no command given");
     const std::string& command = args[0];
@@ -64,7 +72,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "to-planes" && need(2)) {
-        write_plane_files(args[2], read_png(args[1]));
+        write_plane_files(output_directory(args[2]), read_png(args[1]));
     } else if (command == "to-png" && need(2)) {
         write_png(args[2], read_plane_files(args[1]));
     } else if (command == "sheet" && need(2)) {
@@ -72,7 +80,7 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "template" && need(1)) {
         write_png(args[1], blank_template());
     } else if (command == "previews" && need(2)) {
-        write_previews(read_png(args[1]), args[2]);
+        write_previews(read_png(args[1]), output_directory(args[2]));
     } else {
         return usage_error(("unknown command or wrong number of arguments: " + command).c_str());
     }
