@@ -1,15 +1,21 @@
 // A long headless run of the show with random keys: resident memory stays flat and every field of
 // the scene state stays within its range on every frame.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "flow/program.hpp"
@@ -201,6 +207,90 @@ TEST(Soak, RandomKeysForAMillionFramesKeepMemoryFlatAndEveryFieldInRange) {
     EXPECT_LE(host.resident_at_end_kb - host.resident_at_start_kb, allowed_growth_kb)
         << "resident memory grew from " << host.resident_at_start_kb << " KB to "
         << host.resident_at_end_kb << " KB";
+}
+
+// Reads the resident memory at the moments the run writes its shots into named pipes: the
+// runner is held inside the shot's write while the reading is taken.
+class ShotMoments {
+  public:
+    explicit ShotMoments(std::vector<std::filesystem::path> pipes)
+        : pipes_(std::move(pipes)), resident_kb_(pipes_.size(), 0) {
+        for (const auto& pipe : pipes_)
+            if (::mkfifo(pipe.c_str(), 0600) != 0) ADD_FAILURE() << "no pipe " << pipe;
+        reader_ = std::thread([this] {
+            for (std::size_t i = 0; i < pipes_.size(); ++i) {
+                const int fd = ::open(pipes_[i].c_str(), O_RDONLY);
+                if (fd < 0) continue;
+                if (!run_over_) resident_kb_[i] = resident_kb();
+                char buffer[4096];
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+                ::close(fd);
+            }
+        });
+    }
+    // After the run: lets the reader past any shot that was never written.
+    std::vector<long> finish() {
+        run_over_ = true;
+        for (const auto& pipe : pipes_) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        reader_.join();
+        return resident_kb_;
+    }
+
+  private:
+    std::vector<std::filesystem::path> pipes_;
+    std::vector<long> resident_kb_;
+    std::atomic<bool> run_over_{false};
+    std::thread reader_;
+};
+
+// A --keys script of the same keys, one item every 3 to 90 frames so that each is read on its
+// own full frame, and Enter for the help box after every ? or /.
+std::string random_key_script(std::uint32_t seed, int last_frame) {
+    std::mt19937 random(seed);
+    const std::vector<std::string_view> names = {"Z",     "z", "X",   "x",  "C",   "c",
+                                                 "Space", "?", "/",   "F9", "F10", "F7",
+                                                 "a",     "1", "Tab", "Up", "F5"};
+    std::ostringstream script;
+    script << "wait:Enter";
+    for (int frame = 3; frame < last_frame;
+         frame += std::uniform_int_distribution<int>(3, 90)(random)) {
+        const std::string_view name =
+            names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(random)];
+        script << ' ' << frame << ':' << name;
+        if (name == "?" || name == "/") script << " wait:Enter";
+    }
+    return script.str();
+}
+
+TEST(Soak, TheHeadlessRunnerTypesAMillionFramesOfKeysWithoutGrowing) {
+    const auto directory = fresh_directory("runner-soak");
+    const auto at_start = directory / "start.txt";
+    const auto at_end = directory / "end.txt";
+    ShotMoments moments({at_start, at_end});
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult result = run_headless(
+        {"--data", project_data_directory().string(), "--machine-speed", "max", "--max-frames",
+         std::to_string(soak_frames), "--keys", random_key_script(7, soak_frames), "--shot",
+         std::to_string(warm_up_frames) + "=" + at_start.string(), "--shot",
+         std::to_string(soak_frames) + "=" + at_end.string()});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::vector<long> resident = moments.finish();
+    std::cout << "runner soak: " << soak_frames << " frames in " << seconds << " s; resident "
+              << resident[0] << " KB at frame " << warm_up_frames << ", " << resident[1]
+              << " KB at frame " << soak_frames << '\n';
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "every key of the script was typed";
+    ASSERT_GT(resident[0], 0) << "frame " << warm_up_frames << " was not reached";
+    ASSERT_GT(resident[1], 0) << "frame " << soak_frames << " was not reached";
+    EXPECT_LE(resident[1] - resident[0], allowed_growth_kb)
+        << "resident memory grew from " << resident[0] << " KB to " << resident[1] << " KB";
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
