@@ -163,6 +163,18 @@ most_change() {
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 
+# --- No display: a one-line error that suggests --headless, status 2 -----------------------
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" --data "$data" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null &
+program_pid=$!
+wait_for_exit 10
+check "no display: status" "${status:-still running}" "==" 2
+if [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q -- --headless "$work/stderr"; then
+    pass "no display: $(cat "$work/stderr")"
+else
+    fail "no display: wanted one line suggesting --headless, got: $(cat "$work/stderr")"
+fi
+
 # --- The whole show, driven by keys -------------------------------------------------------
 start_window
 echo "start-up to the window on the screen: ${start_up_ms} ms"

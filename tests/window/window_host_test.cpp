@@ -99,6 +99,16 @@ class WindowHostTest : public ::testing::Test {
     std::unique_ptr<pc::Machine> machine_;
 };
 
+TEST(WindowHostWithoutADisplay, SaysSoInOneLine) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string error;
+    EXPECT_EQ(WindowHost::open(Options{}, error), nullptr);
+    EXPECT_NE(error.find("window"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
 TEST_F(WindowHostTest, OpensTitledWithTheProgramsName) {
     EXPECT_STREQ(SDL_GetWindowTitle(host_->sdl_window()), "velvetreel");
     int width = 0, height = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -89,11 +90,27 @@ bool WindowHost::create(std::string& error) {
     // The software renderer draws straight into the window's own framebuffer, not through a
     // second, OpenGL renderer behind it (which on a machine without a GPU costs far more).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+    if (!driver_chosen && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "cannot open a window: " + sdl_error();
         return false;
     }
     video_started_ = true;
+    // Without a display SDL falls back on drivers that draw nowhere: a show nobody can see,
+    // waiting for a key nobody can press.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !driver_chosen && driver != nullptr &&
+        (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        error = "cannot open a window: no display to show it on";
+        return false;
+    }
 
     Size desktop;
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
