@@ -1,9 +1,11 @@
 #include "fuzz_inputs.hpp"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,13 +109,25 @@ void scene_picture(Input input) {
     static const std::array<MemoryFile, 4> files = {
         MemoryFile("TAMVOREL.BLU"), MemoryFile("TAMVOREL.GRN"), MemoryFile("TAMVOREL.RED"),
         MemoryFile("TAMVOREL.INT")};
-    // A directory of links to them under the plane files' names, gone when the process ends.
+    // A directory of links to them under the plane files' names. libFuzzer may leave without
+    // running destructors, so each process names its directory by its id and removes those of
+    // processes that are gone.
     struct LinkDirectory {
         std::filesystem::path path;
         LinkDirectory() {
-            char pattern[] = "/tmp/velvetreel-fuzz-XXXXXX";
-            check(::mkdtemp(pattern) != nullptr, "mkdtemp failed");
-            path = pattern;
+            const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+            const std::string prefix = "velvetreel-fuzz-";
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.starts_with(prefix)) continue;
+                const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+                if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                    std::filesystem::remove_all(entry.path(), error);
+            }
+            path = temporary / (prefix + std::to_string(::getpid()));
+            std::filesystem::remove_all(path, error);
+            std::filesystem::create_directory(path);
             for (std::size_t k = 0; k < files.size(); ++k)
                 std::filesystem::create_symlink(files[k].path(),
                                                 path / display::plane_files[k].name);
