@@ -57,9 +57,18 @@ void SharpScaler::prepare(Size source, Size output) {
 
 void SharpScaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch) {
     const auto width = static_cast<std::size_t>(output_.width);
+    // A whole number of output columns per source column (the usual case: 320 in 960) needs
+    // no blending across: each pixel is simply repeated.
+    const int repeat = output_.width % source_.width == 0 ? output_.width / source_.width : 0;
     for (int y = 0; y < source_.height; ++y) {
         const std::uint32_t* row = in + static_cast<std::size_t>(y) * source_.width;
         std::uint32_t* widened = widened_.data() + static_cast<std::size_t>(y) * width;
+        if (repeat > 0) {
+            for (int x = 0; x < source_.width; ++x)
+                for (int k = 0; k < repeat; ++k)
+                    *widened++ = row[x];
+            continue;
+        }
         for (std::size_t x = 0; x < width; ++x) {
             const Tap& tap = columns_[x];
             widened[x] = tap.weight == 0 ? row[tap.first]
@@ -72,6 +81,17 @@ void SharpScaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pit
         const std::uint32_t* first = widened_.data() + static_cast<std::size_t>(tap.first) * width;
         if (tap.weight == 0) {
             std::memcpy(target, first, width * sizeof(std::uint32_t));
+            continue;
+        }
+        if (repeat > 0) {
+            // Blend once per source pixel, then repeat it.
+            const std::uint32_t* upper = in + static_cast<std::size_t>(tap.first) * source_.width;
+            const std::uint32_t* lower = in + static_cast<std::size_t>(tap.second) * source_.width;
+            for (int x = 0; x < source_.width; ++x) {
+                const std::uint32_t pixel = blend(upper[x], lower[x], tap.weight);
+                for (int k = 0; k < repeat; ++k)
+                    *target++ = pixel;
+            }
             continue;
         }
         const std::uint32_t* second =
