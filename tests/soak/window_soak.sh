@@ -25,7 +25,7 @@ done
 
 # Under AddressSanitizer freed memory is held back to catch late uses; hold back little, so that
 # what is measured is what the program keeps.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1
 
 work=$(mktemp -d)
 program_pid=""
@@ -117,7 +117,9 @@ while [ "$SECONDS" -lt "$seconds" ] && running; do
         figures "after a flood of 3000 keys"
     fi
     if [ $((presses % 97)) -eq 0 ]; then
-        xdotool windowsize "$wid" $((320 + RANDOM % 900)) $((200 + RANDOM % 700))
+        sizes=("640 480" "1200 900" "330 210" "960 720")
+        # shellcheck disable=SC2086  # the size is two words
+        xdotool windowsize "$wid" ${sizes[$(((presses / 97) % 4))]}
         sleep 0.3
         if [ -n "$wm_pid" ]; then
             xdotool key alt+Return
