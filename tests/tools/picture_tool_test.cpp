@@ -126,6 +126,9 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
     std::vector<std::uint8_t> wide(width * height, 2);
     wide[static_cast<std::size_t>(10 * width + 20)] = 20;
     write_indexed_png(scratch / "many.png", width, height, wide, many);
+    // Sparse: a huge file that costs no disk.
+    std::ofstream(scratch / "huge.png").put('x');
+    fs::resize_file(scratch / "huge.png", std::uintmax_t{1} << 32);
     struct Case {
         const char* file;
         const char* says;
@@ -137,6 +140,7 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
         {"small.png", "is 100 x 50, the scene must be 320 x 200"},
         {"many.png", "more than 16 colours (pixel (20, 10) has value 20"},
         {"missing.png", "not found"},
+        {"huge.png", "too large to be a scene picture"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -89,9 +89,20 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, error))
         throw PictureError(file.string() + ": " +
                            (std::filesystem::exists(file, error) ? "not a file" : "not found"));
+    // A 320 x 200 picture or a plane file is a few kilobytes; anything this large is not one.
+    constexpr std::uintmax_t largest_input_bytes = 16 * 1024 * 1024;
+    if (std::filesystem::file_size(file, error) > largest_input_bytes)
+        throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw PictureError(file.string() + ": cannot be read");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > largest_input_bytes)
+            throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
+    }
+    return bytes;
 }
 
 Picture read_png(const std::filesystem::path& file) {
