@@ -83,18 +83,6 @@ void reset(Program& program) {
     program.error_handler = ErrorHandler::none;
 }
 
-// Step 16, in this order; every other field keeps the zero of the reset.
-void set_initial_scene_state(SceneState& state) {
-    state.frame_delay = -1;
-    state.caption_timer = 0;
-    state.ending_count = 0;
-    state.foot_state = -1;
-    state.candle_top = 74;
-    state.singing = -1;
-    state.playing = -1;
-    state.flicker_count = 0;
-}
-
 [[noreturn]] void start_up(Program& program) {
     // Steps 1-3: the text screen, bright white on black, the cursor on row 24.
     program.error_handler = ErrorHandler::none;
@@ -144,6 +132,17 @@ void set_initial_scene_state(SceneState& state) {
 }
 
 }  // namespace
+
+void set_initial_scene_state(SceneState& state) {
+    state.frame_delay = -1;
+    state.caption_timer = 0;
+    state.ending_count = 0;
+    state.foot_state = -1;
+    state.candle_top = 74;
+    state.singing = -1;
+    state.playing = -1;
+    state.flicker_count = 0;
+}
 
 Program::Program(pc::Machine& machine_, ProgramConfig config_)
     : machine(machine_),

@@ -72,6 +72,11 @@ struct Program : pc::AttentionHandler {
     void attend(pc::Machine& machine) override;
 };
 
+// The scene state the first frame starts from: frame_delay -1, caption_timer 0, ending_count 0,
+// foot_state -1, candle_top 74, singing -1, playing -1, flicker_count 0, in this order; every
+// other field keeps the zero of the reset.
+void set_initial_scene_state(SceneState& state);
+
 // Runs the program from its first step to its exit; returns the exit status.
 int run_program(pc::Machine& machine, const ProgramConfig& config);
 // The same over a program made by the caller, which can look at its state afterwards.

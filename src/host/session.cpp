@@ -73,16 +73,7 @@ void Session::program_ended(pc::Machine& machine, int) {
 void Session::finish(pc::Machine& machine) {
     if (finished_) return;
     finished_ = true;
-    if (recorder_) {
-        std::string message;
-        if (recorder_->finish(machine, message)) {
-            out() << "velvetreel: " << message << '\n';
-        } else {
-            err() << "velvetreel: " << message << '\n';
-            capture_failed_ = true;
-        }
-        recorder_.reset();
-    }
+    if (recorder_) end_recording(machine);
     if (!shots_->finish(err())) capture_failed_ = true;
     if (!script_->done() && !script_stuck_reported_) {
         err() << "velvetreel: the run ended before the key script's item "
@@ -145,17 +136,18 @@ std::filesystem::path Session::next_capture_name(const std::string& suffix) {
     }
 }
 
+bool Session::end_recording(pc::Machine& machine) {
+    std::string message;
+    const bool written = recorder_->finish(machine, message);
+    recorder_.reset();
+    (written ? out() : err()) << "velvetreel: " << message << '\n';
+    if (!written) capture_failed_ = true;
+    return written;
+}
+
 bool Session::toggle_recording(pc::Machine& machine) {
     if (recorder_) {
-        std::string message;
-        if (recorder_->finish(machine, message)) {
-            out() << "velvetreel: " << message << '\n';
-        } else {
-            err() << "velvetreel: " << message << '\n';
-            capture_failed_ = true;
-            mark_failure();
-        }
-        recorder_.reset();
+        if (!end_recording(machine)) mark_failure();
         return false;
     }
     const auto file = next_capture_name(".gif");

@@ -64,6 +64,8 @@ class Session : public pc::Host {
 
   private:
     std::filesystem::path next_capture_name(const std::string& suffix);
+    // Finishes the recording under way and says so; false when its file was not written.
+    bool end_recording(pc::Machine& machine);
 
     Options options_;
     std::ostream* out_;

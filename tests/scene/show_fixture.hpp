@@ -142,15 +142,7 @@ struct Show {
         }
         screen.clear_page();
 
-        flow::SceneState& state = program.state;
-        state.frame_delay = -1;
-        state.caption_timer = 0;
-        state.ending_count = 0;
-        state.foot_state = -1;
-        state.candle_top = 74;
-        state.singing = -1;
-        state.playing = -1;
-        state.flicker_count = 0;
+        flow::set_initial_scene_state(program.state);
         program.flame.cursor = 0;
         program.random.set_state(0x5A17C3);
     }

@@ -40,18 +40,8 @@ trap cleanup EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 if [ "$mode" = window ]; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
-    if ! [ -s "$work/display" ]; then
-        echo "SKIPPED: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
-        exit 77
-    fi
-    export DISPLAY=":$(head -1 "$work/display")"
-    export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+    source "$(dirname "$0")/../support/private_display.sh"
+    start_private_display 1024x768x24
     host=()
 else
     host=(--headless)

@@ -53,25 +53,8 @@ check() {
     fi
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-if ! [ -s "$work/display" ]; then
-    echo "SKIPPED: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
-
-# Fullscreen is the window manager's to grant; a small one stands in for the desktop's.
-if command -v evilwm >/dev/null; then
-    evilwm >/dev/null 2>&1 &
-    wm_pid=$!
-    sleep 0.5
-fi
+source "$(dirname "$0")/../support/private_display.sh"
+start_private_display 1280x1024x24 wm
 
 clock=(--clock 12:00:00.00)
 

@@ -1,0 +1,23 @@
+# Sourced by the window tests: a private Xvfb display for this test alone.
+# start_private_display SIZE [wm] needs $work (a scratch directory); it sets xvfb_pid and, with
+# "wm", wm_pid, exports DISPLAY and the SDL drivers, and skips the test (exit 77) without Xvfb.
+start_private_display() {
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$work/display" ] && break
+        sleep 0.05
+    done
+    if ! [ -s "$work/display" ]; then
+        echo "SKIPPED: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+        exit 77
+    fi
+    export DISPLAY=":$(head -1 "$work/display")"
+    export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+    # Fullscreen is the window manager's to grant; a small one stands in for the desktop's.
+    if [ "${2:-}" = wm ] && command -v evilwm >/dev/null; then
+        evilwm >/dev/null 2>&1 &
+        wm_pid=$!
+        sleep 0.5
+    fi
+}
