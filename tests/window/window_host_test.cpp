@@ -277,7 +277,7 @@ TEST_F(WindowHostTest, EmulatedTimeIsHeldToWallTime) {
 
 TEST_F(WindowHostTest, UnpacedTimeIsNotHeld) {
     options_.machine_speed_max = true;
-    open_window();
+    ASSERT_NO_FATAL_FAILURE(open_window());
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 200; ++i)
         machine_->spend(10'000'000);  // 2 s of emulated time
@@ -288,7 +288,7 @@ TEST_F(WindowHostTest, WithoutAnAudioDeviceTheBellIsSilent) {
     host_.reset();
     machine_.reset();
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    open_window();
+    ASSERT_NO_FATAL_FAILURE(open_window());
     host_->beep(*machine_);
     host_->beep(*machine_);
     push_text("a");
