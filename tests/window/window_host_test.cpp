@@ -279,9 +279,9 @@ TEST_F(WindowHostTest, UnpacedTimeIsNotHeld) {
     options_.machine_speed_max = true;
     ASSERT_NO_FATAL_FAILURE(open_window());
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i)
-        machine_->spend(10'000'000);  // 2 s of emulated time
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1'500));
+    for (int i = 0; i < 2'000; ++i)
+        machine_->spend(10'000'000);  // 20 s of emulated time: held, it would take 20 s
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(WindowHostTest, WithoutAnAudioDeviceTheBellIsSilent) {
