@@ -2,6 +2,7 @@
 // the scene state stays within its range on every frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,26 +210,45 @@ TEST(Soak, RandomKeysForAMillionFramesKeepMemoryFlatAndEveryFieldInRange) {
         << host.resident_at_end_kb << " KB";
 }
 
-// Reads the resident memory at the moments the run writes its shots into named pipes: the
-// runner is held inside the shot's write while the reading is taken.
+// Reads the resident memory at the moments the run writes its shots into named pipes. Each pipe
+// is shrunk to one page before the run and the text shot of the graphics mode is some 64 KB, so
+// the runner is held inside the shot's write until the reading is taken and the pipe drained.
 class ShotMoments {
   public:
+    static constexpr int pipe_capacity = 4096;
+
     explicit ShotMoments(std::vector<std::filesystem::path> pipes)
-        : pipes_(std::move(pipes)), resident_kb_(pipes_.size(), 0) {
-        for (const auto& pipe : pipes_)
+        : pipes_(std::move(pipes)), resident_kb_(pipes_.size(), 0), bytes_(pipes_.size(), 0) {
+        for (const auto& pipe : pipes_) {
             if (::mkfifo(pipe.c_str(), 0600) != 0) ADD_FAILURE() << "no pipe " << pipe;
+            // Opening the reading end without waiting for a writer lets the pipe be shrunk
+            // before anything is written into it.
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0 || ::fcntl(fd, F_SETPIPE_SZ, pipe_capacity) < 0)
+                ADD_FAILURE() << "cannot prepare pipe " << pipe;
+            fds_.push_back(fd);
+        }
         reader_ = std::thread([this] {
-            for (std::size_t i = 0; i < pipes_.size(); ++i) {
-                const int fd = ::open(pipes_[i].c_str(), O_RDONLY);
-                if (fd < 0) continue;
-                if (!run_over_) resident_kb_[i] = resident_kb();
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (fds_[i] < 0) continue;
+                // Until a writer first comes, the pipe reports nothing; the first bytes or the
+                // hang-up of finish() end the wait.
+                pollfd waiting{fds_[i], POLLIN, 0};
+                if (::poll(&waiting, 1, -1) == 1 && (waiting.revents & POLLIN) != 0 && !run_over_)
+                    resident_kb_[i] = resident_kb();
+                ::fcntl(fds_[i], F_SETFL, ::fcntl(fds_[i], F_GETFL) & ~O_NONBLOCK);
                 char buffer[4096];
-                while (::read(fd, buffer, sizeof buffer) > 0) {
-                }
-                ::close(fd);
+                for (ssize_t got; (got = ::read(fds_[i], buffer, sizeof buffer)) > 0;)
+                    bytes_[i] += got;
             }
         });
     }
+    ~ShotMoments() {
+        if (reader_.joinable()) finish();
+    }
+    ShotMoments(const ShotMoments&) = delete;
+    ShotMoments& operator=(const ShotMoments&) = delete;
+
     // After the run: lets the reader past any shot that was never written.
     std::vector<long> finish() {
         run_over_ = true;
@@ -237,12 +257,18 @@ class ShotMoments {
             if (fd >= 0) ::close(fd);
         }
         reader_.join();
+        for (const int fd : fds_)
+            if (fd >= 0) ::close(fd);
         return resident_kb_;
     }
+    // What each shot wrote: more than the pipe holds, or its writer was never held.
+    const std::vector<long>& bytes() const { return bytes_; }
 
   private:
     std::vector<std::filesystem::path> pipes_;
+    std::vector<int> fds_;
     std::vector<long> resident_kb_;
+    std::vector<long> bytes_;
     std::atomic<bool> run_over_{false};
     std::thread reader_;
 };
@@ -288,6 +314,8 @@ TEST(Soak, TheHeadlessRunnerTypesAMillionFramesOfKeysWithoutGrowing) {
     EXPECT_EQ(result.err, "") << "every key of the script was typed";
     ASSERT_GT(resident[0], 0) << "frame " << warm_up_frames << " was not reached";
     ASSERT_GT(resident[1], 0) << "frame " << soak_frames << " was not reached";
+    for (const long written : moments.bytes())
+        EXPECT_GT(written, ShotMoments::pipe_capacity) << "a shot fitted in its pipe";
     EXPECT_LE(resident[1] - resident[0], allowed_growth_kb)
         << "resident memory grew from " << resident[0] << " KB to " << resident[1] << " KB";
     std::filesystem::remove_all(directory);
