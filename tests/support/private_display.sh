@@ -1,8 +1,9 @@
 # Sourced by the window tests: a private Xvfb display for this test alone.
 # start_private_display SIZE [wm] needs $work (a scratch directory); it sets xvfb_pid and, with
 # "wm", wm_pid, exports DISPLAY and the SDL drivers, and skips the test (exit 77) without Xvfb.
+# -noreset keeps the server accepting clients when its last one leaves.
 start_private_display() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 200); do
         [ -s "$work/display" ] && break
