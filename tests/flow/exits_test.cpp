@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flow_fixture.hpp"
+#include "support/unprivileged.hpp"
 
 namespace velvetreel::flow {
 namespace {
@@ -190,11 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaneFileFault, ::testing::Values(
 // clang-format on
 
 TEST(PlaneFileFaultPermission, SaysNoPermissionToRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     const auto file = dir.path / "TAMVOREL.BLU";
     testing::write_plane_file(file, 8000, 8000);
     std::filesystem::permissions(file, std::filesystem::perms::none);
+    const testing::Unprivileged as_nobody;
+    if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
     const auto fault = plane_file_fault(file);
     ASSERT_TRUE(fault);
     EXPECT_NE(fault->find("no permission"), std::string::npos) << *fault;

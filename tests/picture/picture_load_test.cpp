@@ -14,6 +14,7 @@
 #include "display/run_time_error.hpp"
 #include "display/screen_fixture.hpp"
 #include "picture_format.hpp"
+#include "support/unprivileged.hpp"
 
 namespace velvetreel::display {
 namespace {
@@ -169,7 +170,6 @@ TEST_F(PictureLoadTest, EachBadFileGivesItsErrorInPlainWords) {
 }
 
 TEST_F(PictureLoadTest, WithoutPermissionToReadTheLoadSaysSo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     const auto unreadable = file("TAMVOREL.INT");
     write_file(unreadable, plane_file(8000, 8000, 3));
     fs::permissions(unreadable, fs::perms::none);
@@ -177,12 +177,16 @@ TEST_F(PictureLoadTest, WithoutPermissionToReadTheLoadSaysSo) {
     fs::create_directory(locked);
     write_file(locked / "TAMVOREL.INT", plane_file(8000, 8000, 3));
     fs::permissions(locked, fs::perms::none);
-    for (const auto& path : {unreadable, locked / "TAMVOREL.INT"}) {
-        SCOPED_TRACE(path.string());
-        const auto error = load(path);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
-        EXPECT_EQ(error->detail, "no permission to read " + path.string());
+    {
+        const testing::Unprivileged as_nobody;
+        if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
+        for (const auto& path : {unreadable, locked / "TAMVOREL.INT"}) {
+            SCOPED_TRACE(path.string());
+            const auto error = load(path);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
+            EXPECT_EQ(error->detail, "no permission to read " + path.string());
+        }
     }
     fs::permissions(locked, fs::perms::owner_all);
 }
