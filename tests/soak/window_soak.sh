@@ -45,17 +45,11 @@ start_private_display 1280x1024x24 wm
 
 "$program" --data "$data" --capture-dir "$work" >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
-wid=""
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-if [ -z "$wid" ]; then
+if ! find_program_window; then
     echo "FAILED: no window appeared: $(cat "$work/stderr")"
     exit 1
 fi
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+focus_program_window
 sleep 0.5
 
 running() { kill -0 "$program_pid" 2>/dev/null; }

@@ -22,3 +22,19 @@ start_private_display() {
         sleep 0.5
     fi
 }
+
+# find_program_window: waits up to ten seconds for the program's window to be shown and sets wid;
+# returns 1 when none appears.
+find_program_window() {
+    wid=""
+    for _ in $(seq 1000); do
+        wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.01
+    done
+    [ -n "$wid" ]
+}
+
+focus_program_window() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+}

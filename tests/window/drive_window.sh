@@ -70,18 +70,12 @@ start_window() {
     "$program" --data "$data" "${clock[@]}" --capture-dir "$work/capture" "$@" \
         >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!
-    wid=""
-    for _ in $(seq 1000); do
-        wid=$(xdotool search --onlyvisible --name '^velvetreel' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        sleep 0.01
-    done
-    start_up_ms=$((($(date +%s%N) - started) / 1000000))
-    if [ -z "$wid" ]; then
+    if ! find_program_window; then
         fail "no window appeared: $(cat "$work/stderr")"
         exit 1
     fi
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    start_up_ms=$((($(date +%s%N) - started) / 1000000))
+    focus_program_window
     sleep 0.5
 }
 
