@@ -87,7 +87,53 @@ bool write_png_stream(std::FILE* f, const pc::ScreenImage& image, const PixelSha
     return true;
 }
 
+bool write_rgb_png_stream(std::FILE* f, const ArgbPicture& picture, png_bytep row) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint32_t* pixels =
+            picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+        for (int x = 0; x < picture.width; ++x) {
+            row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
+
+void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture) {
+    std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
+    std::unique_ptr<std::FILE, FileCloser> f{std::fopen(file.c_str(), "wb")};
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    const bool written = write_rgb_png_stream(f.get(), picture, row.data());
+    const bool closed = std::fclose(f.release()) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
 
 void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
                        const PixelShape* shape) {

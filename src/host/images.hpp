@@ -1,8 +1,10 @@
 // Pictures of the screen as files: palette PNGs, text shots, and the enlargements they need.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/render.hpp"
 #include "pc/video.hpp"
@@ -27,6 +29,16 @@ pc::ScreenImage enlarge(const pc::ScreenImage& image, int width, int height);
 // pixel shape is given. Throws std::runtime_error naming the file on failure.
 void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
                        const PixelShape* shape);
+
+// A picture in 0xAARRGGBB pixels, rows packed: the window's filtered enlargement.
+struct ArgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// An 8-bit RGB PNG of `picture`. Throws std::runtime_error naming the file on failure.
+void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture);
 
 // The text of a .txt shot. Graphics mode: 200 lines of 320 lower-case hexadecimal digits (the
 // attributes of the visible page), then one line of 16 hexadecimal digits, the colour numbers

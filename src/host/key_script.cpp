@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/text_util.hpp"
+#include "pc/machine.hpp"
 
 namespace velvetreel::host {
 
@@ -40,20 +41,95 @@ bool printable(char c) {
 
 const char* example = " (write items as WHEN:KEY, e.g. wait:Enter or 30:Z,X)";
 
+constexpr std::int64_t ns_per_hundredth = 10'000'000;
+constexpr int max_script_hundredths = 1'000'000'000;
+
+struct Shift {
+    std::string_view prefix;
+    pc::KeyShift shift;
+};
+constexpr std::array<Shift, 3> shifts = {{
+    {"Shift+", pc::KeyShift::shift},
+    {"Ctrl+", pc::KeyShift::ctrl},
+    {"Alt+", pc::KeyShift::alt},
+}};
+
+// F1-F12 without a modifier: its number, else 0.
+int function_key_number(std::string_view name) {
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f') && name[1] != '0')
+        if (const auto n = parse_count(name.substr(1), 12); n && *n >= 1)
+            return static_cast<int>(*n);
+    return 0;
+}
+
+// "12", "12.5" or "0.25": hundredths.
+std::optional<int> parse_hundredths(std::string_view text) {
+    const auto point = text.find('.');
+    const auto whole = parse_count(text.substr(0, point), max_script_hundredths / 100);
+    if (!whole) return std::nullopt;
+    int fraction = 0;
+    if (point != std::string_view::npos) {
+        const auto digits = text.substr(point + 1);
+        if (digits.empty() || digits.size() > 2) return std::nullopt;
+        for (const char c : digits)
+            if (c < '0' || c > '9') return std::nullopt;
+        fraction = (digits[0] - '0') * 10 + (digits.size() == 2 ? digits[1] - '0' : 0);
+    }
+    return static_cast<int>(*whole * 100 + fraction);
+}
+
 }  // namespace
+
+int time_item_for_refresh(std::int64_t refresh_ns) {
+    const std::int64_t tick =
+        refresh_ns / pc::Machine::refresh_period_ns * pc::Machine::refresh_period_ns;
+    return static_cast<int>(tick / ns_per_hundredth);
+}
+
+bool time_item_due(int hundredths, std::int64_t refresh_ns) {
+    const std::int64_t tick =
+        refresh_ns / pc::Machine::refresh_period_ns * pc::Machine::refresh_period_ns;
+    return tick >= hundredths * ns_per_hundredth;
+}
+
+std::string key_name(pc::Keystroke key) {
+    if (key.character > ' ' && key.character < 127 && key == pc::character_keystroke(static_cast<char>(key.character)))
+        return std::string(1, static_cast<char>(key.character));
+    for (const auto& named : named_keys)
+        if (named.key == key) return std::string(named.name);
+    if (key == pc::Keystroke{0, pc::scan::tab}) return "Shift+Tab";
+    if (key.character == 0) {
+        for (int n = 1; n <= 12; ++n) {
+            if (key.scan_code == pc::function_key_scan_code(n)) return "F" + std::to_string(n);
+            for (const auto& shift : shifts)
+                if (key.scan_code == pc::function_key_scan_code(n, shift.shift))
+                    return std::string(shift.prefix) + "F" + std::to_string(n);
+        }
+    }
+    return {};
+}
 
 std::variant<pc::Keystroke, KeyScriptError> parse_key_name(std::string_view name) {
     if (name.size() == 1 && printable(name[0])) return pc::character_keystroke(name[0]);
     for (const auto& named : named_keys)
         if (equals_ignoring_case(name, named.name)) return named.key;
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        if (const auto n = parse_count(name.substr(1), 12); n && *n >= 1 && name[1] != '0')
-            return pc::Keystroke{0, pc::function_key_scan_code(static_cast<int>(*n))};
+    if (const int n = function_key_number(name); n != 0)
+        return pc::Keystroke{0, pc::function_key_scan_code(n)};
+    for (const auto& shift : shifts) {
+        if (name.size() <= shift.prefix.size() ||
+            !equals_ignoring_case(name.substr(0, shift.prefix.size()), shift.prefix))
+            continue;
+        const std::string_view rest = name.substr(shift.prefix.size());
+        if (const int n = function_key_number(rest); n != 0)
+            return pc::Keystroke{0, pc::function_key_scan_code(n, shift.shift)};
+        if (shift.shift == pc::KeyShift::shift && equals_ignoring_case(rest, "Tab"))
+            return pc::Keystroke{0, pc::scan::tab};
     }
     if (name.empty()) return KeyScriptError{"a key is missing"};
     return KeyScriptError{"unknown key " + shown(name) +
-                          " (a printable character, or Space, Enter, Esc, Tab, Backspace, F1-F12, "
-                          "Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del)"};
+                          " (a printable character, or Space, Enter, Esc, Tab, Shift+Tab, "
+                          "Backspace, F1-F12, Shift+F1, Ctrl+F1, Alt+F1 and the like, Up, Down, "
+                          "Left, Right, Home, End, PgUp, PgDn, Ins, Del)"};
 }
 
 std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::string_view script) {
@@ -84,11 +160,16 @@ std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::s
         item.text = std::string(text);
         if (equals_ignoring_case(when, "wait")) {
             item.frame = 0;
+        } else if (when.size() > 1 && (when[0] == 't' || when[0] == 'T')) {
+            const auto hundredths = parse_hundredths(when.substr(1));
+            if (!hundredths)
+                return fail("a time is tSECONDS, to the hundredth at most (t31.5, t0.07)");
+            item.time = *hundredths;
         } else if (const auto frame = parse_count(when, max_script_frame); frame && *frame >= 1) {
             item.frame = static_cast<int>(*frame);
         } else {
             return fail("WHEN must be a frame number from 1 to " +
-                        std::to_string(max_script_frame) + " or 'wait'");
+                        std::to_string(max_script_frame) + ", 'wait' or tSECONDS");
         }
 
         // Keys separated by commas; a comma that stands alone is the comma key itself.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,12 +14,17 @@ namespace velvetreel::host {
 
 // One item of the script: `WHEN:KEY[,KEY...]`.
 struct KeyScriptItem {
-    // 0 for a `wait` item: typed when the program next waits with nothing in the buffer.
-    // Otherwise the frame the keys are typed just before.
+    // The frame the keys are typed just before; 0 for a `wait` or a time item.
     int frame = 0;
+    // A time item `tS`: hundredths of emulated seconds; the keys are typed at the first
+    // refresh of the display at or after that time. -1 for the other items.
+    int time = -1;
     std::vector<pc::Keystroke> keys;
     std::string text;  // the item as written, for messages
-    bool is_wait() const { return frame == 0; }
+    // A `wait` item: typed when the program next waits with nothing in the buffer.
+    bool is_wait() const { return frame == 0 && time < 0; }
+    bool is_frame() const { return frame > 0; }
+    bool is_time() const { return time >= 0; }
     friend bool operator==(const KeyScriptItem&, const KeyScriptItem&) = default;
 };
 
@@ -26,13 +32,24 @@ struct KeyScriptError {
     std::string message;  // one line
 };
 
-// Items are separated by runs of spaces. WHEN is a frame number (1 or more) or `wait`; KEY is
-// one printable character as typed, or a key name (Space, Enter, Esc, Tab, Backspace, F1-F12,
-// Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del; names in any letter case).
+// Items are separated by runs of spaces. WHEN is a frame number (1 or more), `wait`, or `tS`
+// (S seconds of emulated time, to the hundredth); KEY is one printable character as typed, or a
+// key name (Space, Enter, Esc, Tab, Shift+Tab, Backspace, F1-F12 and Shift+, Ctrl+ or Alt+ with
+// them, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del; names in any letter case).
 std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::string_view script);
 
 // One key of an item: a printable character or a name.
 std::variant<pc::Keystroke, KeyScriptError> parse_key_name(std::string_view name);
+
+// How a keystroke is written in a script (parse_key_name gives it back); empty for one the
+// script cannot name.
+std::string key_name(pc::Keystroke key);
+
+// The time of a `tS` item, in hundredths, that a refresh of the display at emulated time
+// `refresh_ns` types: the item is typed at the first refresh whose tick (the multiple of the
+// refresh period it passed) is at or after it.
+int time_item_for_refresh(std::int64_t refresh_ns);
+bool time_item_due(int hundredths, std::int64_t refresh_ns);
 
 // Hands out the items in order: each one waits for its moment before the next is considered.
 class KeyScript {

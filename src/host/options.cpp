@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/key_script.hpp"
+#include "host/session_file.hpp"
 #include "host/text_util.hpp"
 
 #ifndef VELVETREEL_VERSION
@@ -135,11 +136,54 @@ void set_clock(Options& options, std::string_view value) {
                       shown(value) + ")"};
 }
 
+// A file named on the command line that is read or written whole: not empty, not a directory.
+std::filesystem::path file_value(std::string_view option, std::string_view value) {
+    if (value.empty()) throw Failure{std::string(option) + " needs a file name"};
+    if (value.find('\0') != std::string_view::npos)
+        throw Failure{std::string(option) + ": the file name holds a zero byte"};
+    const std::filesystem::path file{std::string(value)};
+    if (value.back() == '/' || file.filename().empty() || file.filename() == "." ||
+        file.filename() == "..")
+        throw Failure{std::string(option) + ": " + shown(value) + " is not a file name"};
+    return file;
+}
+
+SessionFile session_from(std::string_view option, std::string_view value) {
+    try {
+        return read_session_file(file_value(option, value));
+    } catch (const std::runtime_error& error) {
+        throw Failure{std::string(option) + ": " + error.what()};
+    }
+}
+
 void set_keys(Options& options, std::string_view value) {
-    const auto script = parse_key_script(value);
-    if (const auto* error = std::get_if<KeyScriptError>(&script))
+    if (!options.keys.empty()) throw Failure{"--keys: the keys are given twice"};
+    // @FILE: the key script of a file (a session file's settings are left out).
+    const std::string script =
+        value.starts_with("@") ? session_from("--keys", value.substr(1)).keys : std::string(value);
+    const auto parsed = parse_key_script(script);
+    if (const auto* error = std::get_if<KeyScriptError>(&parsed))
         throw Failure{"--keys: " + error->message};
-    options.keys = std::string(value);
+    options.keys = script;
+}
+
+const OptionInfo* find_option(std::string_view word);
+
+void replay(Options& options, std::string_view value) {
+    const SessionFile session = session_from("--replay", value);
+    for (const auto& [name, setting] : session.settings) {
+        try {
+            find_option(name)->apply(options, setting);
+        } catch (const Failure& failure) {
+            throw Failure{"--replay: " + shown(value) + ": " + failure.message};
+        }
+    }
+    if (!options.keys.empty()) throw Failure{"--replay: the keys are given twice (by --keys too)"};
+    const auto parsed = parse_key_script(session.keys);
+    if (const auto* error = std::get_if<KeyScriptError>(&parsed))
+        throw Failure{"--replay: " + shown(value) + ": " + error->message};
+    options.keys = session.keys;
+    if (!session.argument.empty()) options.replay_argument = session.argument;
 }
 
 void add_shot(Options& options, std::string_view value) {
@@ -174,22 +218,27 @@ using G = OptionGroup;
 
 // Every option, once: the parser, --help and the manual page are made from this table.
 // clang-format off
-const std::array<OptionInfo, 20> options_table = {{
+const std::array<OptionInfo, 24> options_table = {{
     {"--aspect", "on|off", G::display, "", "on",
      "show pixels 1.2 times as tall as wide, as a 4:3 monitor did; off: square pixels",
      [](Options& o, std::string_view v) {
          o.aspect = choose<bool>("--aspect", v, {{"on", true}, {"off", false}});
      }},
-    {"--filter", "nearest|sharp|linear", G::display, "", "sharp",
+    {"--filter", "nearest|sharp|linear|crt", G::display, "", "sharp",
      "how the picture is scaled: nearest repeats whole pixels; sharp enlarges by whole pixels, "
-     "then fits smoothly; linear blends throughout",
+     "then fits smoothly; linear blends throughout; crt draws a colour monitor of the time, "
+     "with scanlines (from 3 window rows a screen row), a glow on bright colours and a faint "
+     "aperture mask. Ctrl+F12 goes to the next; the enlarged Ctrl+F5 screenshot uses the "
+     "filter in force",
      [](Options& o, std::string_view v) {
          o.filter = choose<Filter>("--filter", v, {{"nearest", Filter::nearest},
                                                    {"sharp", Filter::sharp},
-                                                   {"linear", Filter::linear}});
+                                                   {"linear", Filter::linear},
+                                                   {"crt", Filter::crt}});
      }},
     {"--integer-scale", "", G::display, "", "off",
-     "scale by whole multiples only; the rest of the window stays black",
+     "a whole number of window rows for each screen row, and the width the 4:3 shape needs "
+     "(whole pixels across too with --aspect off); the rest of the window stays black",
      [](Options& o, std::string_view) { o.integer_scale = true; }},
     {"--scale", "N", G::display, "", "3",
      "open the window at N times the screen, 1-16, made smaller where the desktop is smaller",
@@ -203,6 +252,13 @@ const std::array<OptionInfo, 20> options_table = {{
     {"--nosound", "", G::display, "", "sound on",
      "silence the console bell",
      [](Options& o, std::string_view) { o.sound = false; }},
+    {"--pause-on-focus-loss", "", G::display, "", "off",
+     "pause while the window does not have the keyboard",
+     [](Options& o, std::string_view) { o.pause_on_focus_loss = true; }},
+    {"--no-messages", "", G::display, "", "messages on",
+     "draw no messages over the picture (the line of window keys at the start, screenshots "
+     "saved, the recording mark, pause, fast-forward, mute, shape and filter)",
+     [](Options& o, std::string_view) { o.messages = false; }},
 
     {"--shot", "WHEN=FILE", G::capture, "", "none",
      "write the screen to FILE (.png or .txt) at WHEN; repeatable. WHEN: N (the end of frame N), "
@@ -226,12 +282,26 @@ const std::array<OptionInfo, 20> options_table = {{
      "run without a window or sound, on emulated time, as fast as the machine can, "
      "deterministically",
      [](Options& o, std::string_view) { o.headless = true; }},
-    {"--keys", "SCRIPT", G::run_control, "", "none",
+    {"--keys", "SCRIPT|@FILE", G::run_control, "", "none",
      "keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number (typed just before "
-     "that frame begins) or wait (typed when the program next waits for a key). KEY: a "
-     "printable character, or Space, Enter, Esc, Tab, Backspace, F1-F12, Up, Down, Left, Right, "
-     "Home, End, PgUp, PgDn, Ins, Del; several at once: 30:Z,X",
+     "that frame begins), wait (typed when the program next waits for a key) or tS (typed at "
+     "the first refresh of the display S seconds of emulated time into the run or later, to "
+     "the hundredth: t31.5). KEY: a printable character, or Space, Enter, Esc, Tab, Shift+Tab, "
+     "Backspace, F1-F12 (also with Shift+, Ctrl+ or Alt+), Up, Down, Left, Right, Home, End, "
+     "PgUp, PgDn, Ins, Del; several at once: 30:Z,X. @FILE reads the items from FILE (of a "
+     "--save-keys file, only its keys)",
      set_keys},
+    {"--save-keys", "FILE", G::run_control, "", "none",
+     "when the run ends, write what was typed to FILE as a key script, as the program took the "
+     "keys (frame numbers in the show, wait items for keys that ended a wait, tS items at other "
+     "times; closing the window or Ctrl+C is written as the F1 that leaves the same way), with "
+     "the clock the run started at, the machine speed and the program's argument",
+     [](Options& o, std::string_view v) { o.save_keys = file_value("--save-keys", v); }},
+    {"--replay", "FILE", G::run_control, "", "none",
+     "run a session written by --save-keys: its keys, clock, machine speed and argument (options "
+     "after it, and an argument on the command line, override them); headless, the screens are "
+     "those the window showed, byte for byte",
+     replay},
     {"--max-frames", "N", G::run_control, "", "headless: 100000; window: no limit",
      "end through the quick exit after frame N",
      set_max_frames},
@@ -357,6 +427,8 @@ ParseResult parse_options(std::span<const std::string_view> args) {
         if (!options.command_tail.empty()) options.command_tail += ' ';
         options.command_tail += args[i];
     }
+    if (options.command_tail.empty() && options.replay_argument)
+        options.command_tail = *options.replay_argument;
     if (options.command_tail.size() > max_command_tail)
         return OptionError{"the program's command tail is longer than DOS allows (" +
                            std::to_string(max_command_tail) + " characters)"};
@@ -416,7 +488,10 @@ std::string help_text() {
         }
     }
     help += R"(
-Keys in the window: Alt+Enter fullscreen, Ctrl+F5 screenshot, Ctrl+F7 start/stop recording.
+Keys of the window, never seen by the program: Alt+Enter fullscreen, Ctrl+F5 screenshot,
+Ctrl+F7 start/stop recording, Pause or Alt+Pause pause/resume (keys typed while paused are kept
+and typed on resume), Alt+F12 held fast-forward, Ctrl+F8 mute, Ctrl+F11 the 4:3 shape on/off,
+Ctrl+F12 the next filter.
 Exit status: 0, or 1 when the plane files cannot be read, or 2 when an option is wrong, no
 window can be opened, or something asked for (a shot, a recording) was not written.
 )";

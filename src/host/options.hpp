@@ -15,7 +15,7 @@
 
 namespace velvetreel::host {
 
-enum class Filter { nearest, sharp, linear };
+enum class Filter { nearest, sharp, linear, crt };
 
 // When a shot is taken.
 struct ShotMoment {
@@ -33,7 +33,8 @@ struct Options {
     // Run control
     bool headless = false;
     std::optional<pc::TimeOfDay> clock;
-    std::string keys;  // the key script, as given
+    std::string keys;  // the key script, as given (or read from its file)
+    std::optional<std::filesystem::path> save_keys;  // where the session is written at the end
     std::vector<ShotRequest> shots;
     std::optional<int> max_frames;  // headless default: 100000
     std::optional<std::filesystem::path> data_dir;
@@ -50,11 +51,15 @@ struct Options {
     bool fullscreen = false;
     bool vsync = false;
     bool sound = true;
+    bool pause_on_focus_loss = false;
+    bool messages = true;  // messages drawn over the window's picture
     // Capture
     std::filesystem::path capture_dir = ".";
     std::optional<std::filesystem::path> record;
     // The program's own command tail: the words after the options, joined with single spaces.
     std::string command_tail;
+    // The command tail of a --replay file, given when the command line gives none.
+    std::optional<std::string> replay_argument;
 };
 
 // One option as the command line, --help and the manual page know it.

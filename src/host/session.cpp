@@ -13,12 +13,17 @@ namespace velvetreel::host {
 
 namespace {
 
-constexpr int screenshot_width = 1600;
-constexpr int screenshot_height = 1200;
+std::string clock_text(const pc::TimeOfDay& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
+                  t.hundredths);
+    return text;
+}
 
-void type_item(pc::Machine& machine, const KeyScriptItem& item) {
-    for (const auto key : item.keys)
-        machine.type_key(key);
+std::string speed_text(double speed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", speed);
+    return text;
 }
 
 }  // namespace
@@ -41,13 +46,40 @@ Session::Session(const Options& options, std::ostream& out, std::ostream& err)
 
 Session::~Session() = default;
 
+void Session::type_keys(pc::Machine& machine, KeyMoment moment,
+                        const std::vector<pc::Keystroke>& keys) {
+    for (const auto key : keys) {
+        if (options_.save_keys) key_log_.add(moment, key);
+        machine.type_key(key);
+    }
+}
+
 void Session::frame_starting(pc::Machine& machine, int frame) {
     last_frame_started_ = frame;
     while (const KeyScriptItem* item = script_->next()) {
-        if (item->is_wait() || item->frame > frame) break;
-        type_item(machine, *item);
+        if (!item->is_frame() || item->frame > frame) break;
+        type_keys(machine, {KeyMoment::Kind::frame, frame, 0}, item->keys);
         script_->advance();
     }
+}
+
+void Session::type_due_time_items(pc::Machine& machine) {
+    while (const KeyScriptItem* item = script_->next()) {
+        if (!item->is_time() || !time_item_due(item->time, machine.now_ns())) break;
+        type_keys(machine, {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0},
+                  item->keys);
+        script_->advance();
+    }
+}
+
+bool Session::next_item_is_time() const {
+    const KeyScriptItem* item = script_->next();
+    return item != nullptr && item->is_time();
+}
+
+bool Session::next_item_is_wait() const {
+    const KeyScriptItem* item = script_->next();
+    return item != nullptr && item->is_wait();
 }
 
 void Session::frame_finished(pc::Machine& machine, int frame) {
@@ -82,7 +114,35 @@ void Session::finish(pc::Machine& machine) {
         if (left > 1) err() << " and " << left - 1 << " more";
         err() << " could be typed\n";
     }
+    if (options_.save_keys) save_session(machine);
     if (!script_->done() || capture_failed_) mark_failure();
+}
+
+void Session::save_session(pc::Machine& machine) {
+    SessionFile session;
+    if (const auto clock = machine.clock_first_reading())
+        session.settings.emplace_back("--clock", clock_text(*clock));
+    else if (options_.clock)
+        session.settings.emplace_back("--clock", clock_text(*options_.clock));
+    if (!options_.machine_speed_max && options_.machine_speed != 1.0)
+        session.settings.emplace_back("--machine-speed", speed_text(options_.machine_speed));
+    if (options_.adapter != Options{}.adapter)
+        session.settings.emplace_back("--adapter", options_.adapter == pc::AdapterKind::ega   ? "ega"
+                                                   : options_.adapter == pc::AdapterKind::cga ? "cga"
+                                                   : options_.adapter == pc::AdapterKind::mda ? "mda"
+                                                                                              : "vga");
+    if (options_.video_memory_kb != Options{}.video_memory_kb)
+        session.settings.emplace_back("--video-memory", std::to_string(options_.video_memory_kb));
+    session.argument = options_.command_tail;
+    session.keys = key_log_.script();
+    try {
+        write_text_file(*options_.save_keys, session_file_text(session));
+        out() << "velvetreel: session saved: " << options_.save_keys->string() << " ("
+              << key_log_.items() << (key_log_.items() == 1 ? " item" : " items") << ")\n";
+    } catch (const std::runtime_error& error) {
+        err() << "velvetreel: session not saved: " << error.what() << '\n';
+        capture_failed_ = true;
+    }
 }
 
 bool Session::type_wait_item(pc::Machine& machine, std::string& why) {
@@ -90,7 +150,7 @@ bool Session::type_wait_item(pc::Machine& machine, std::string& why) {
     const KeyScriptItem* item = script_->next();
     if (!item) return false;
     if (item->is_wait()) {
-        type_item(machine, *item);
+        type_keys(machine, wait_moment(), item->keys);
         script_->advance();
         return true;
     }
@@ -164,17 +224,22 @@ bool Session::toggle_recording(pc::Machine& machine) {
     return true;
 }
 
-std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine) {
+std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine,
+                                                            const ArgbPicture* enlarged) {
     const auto raw_file = next_capture_name(".png");
     const auto large_file = next_capture_name("-4x3.png");
     ++capture_number_;
     try {
         const PixelShape shape;
         write_palette_png(raw_file, shot_image(machine.video()), &shape);
-        pc::ScreenImage screen;
-        pc::render_screen(machine.video(), screen);
-        write_palette_png(large_file, enlarge(screen, screenshot_width, screenshot_height),
-                          nullptr);
+        if (enlarged != nullptr) {
+            write_rgb_png(large_file, *enlarged);
+        } else {
+            pc::ScreenImage screen;
+            pc::render_screen(machine.video(), screen);
+            write_palette_png(large_file, enlarge(screen, screenshot_width, screenshot_height),
+                              nullptr);
+        }
     } catch (const std::runtime_error& error) {
         err() << "velvetreel: screenshot not written: " << error.what() << '\n';
         capture_failed_ = true;

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "host/images.hpp"
 #include "host/options.hpp"
+#include "host/session_file.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
@@ -14,6 +16,9 @@ namespace velvetreel::host {
 class KeyScript;
 class ShotTaker;
 class Recorder;
+
+inline constexpr int screenshot_width = 1600;
+inline constexpr int screenshot_height = 1200;
 
 class Session : public pc::Host {
   public:
@@ -49,13 +54,25 @@ class Session : public pc::Host {
     bool type_wait_item(pc::Machine& machine, std::string& why);
     // From refresh(): the recorder takes the screen as it is now.
     void record_refresh(pc::Machine& machine);
+    // From refresh(): types the script's time items that are due.
+    void type_due_time_items(pc::Machine& machine);
+    // Whether the script's next item is a time item or a wait item.
+    bool next_item_is_time() const;
+    bool next_item_is_wait() const;
+    // Types `keys` (written into the session file at `moment`, when --save-keys is given).
+    void type_keys(pc::Machine& machine, KeyMoment moment, const std::vector<pc::Keystroke>& keys);
+    // The moment of a wait for a key being answered now (each answer its own).
+    KeyMoment wait_moment() { return {KeyMoment::Kind::wait, 0, ++waits_answered_}; }
     // Starts or stops a recording into the capture directory (Ctrl+F7); true while recording.
     // Stopping prints the recording's summary on `out`.
     bool toggle_recording(pc::Machine& machine);
     bool recording() const;
-    // Writes the two screenshot files into the capture directory (Ctrl+F5); returns their paths
-    // (empty, with the reason on `err`, when they could not be written).
-    std::vector<std::filesystem::path> take_screenshot(pc::Machine& machine);
+    // Writes the two screenshot files into the capture directory (Ctrl+F5): the raw picture,
+    // and the 1600 x 1200 enlargement, `enlarged` when given (the window's filter), else by
+    // whole pixels. Returns their paths (empty, with the reason on `err`, when they could not
+    // be written).
+    std::vector<std::filesystem::path> take_screenshot(pc::Machine& machine,
+                                                       const ArgbPicture* enlarged = nullptr);
     // Headless: the script cannot go on (`why` from type_wait_item); named on `err`.
     void report_stuck_script(const std::string& why);
     void mark_failure() { all_done_ = false; }
@@ -64,6 +81,7 @@ class Session : public pc::Host {
 
   private:
     std::filesystem::path next_capture_name(const std::string& suffix);
+    void save_session(pc::Machine& machine);
     // Finishes the recording under way and says so; false when its file was not written.
     bool end_recording(pc::Machine& machine);
 
@@ -73,6 +91,8 @@ class Session : public pc::Host {
     std::unique_ptr<KeyScript> script_;
     std::unique_ptr<ShotTaker> shots_;
     std::unique_ptr<Recorder> recorder_;
+    KeyLog key_log_;
+    int waits_answered_ = 0;
     bool all_done_ = true;
     bool capture_failed_ = false;
     bool finished_ = false;

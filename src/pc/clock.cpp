@@ -30,6 +30,7 @@ TimeOfDay Clock::read(std::int64_t now_ns) {
         started_ = true;
         const TimeOfDay start = start_ ? *start_ : real_time_of_day();
         base_hundredths_ = start.total_hundredths() - elapsed;
+        first_reading_ = start;
     }
     return TimeOfDay::from_hundredths(base_hundredths_ + elapsed);
 }

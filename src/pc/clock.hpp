@@ -24,11 +24,14 @@ class Clock {
 
     // The time of day at emulated time `now_ns`. The first call fixes where the clock stands.
     TimeOfDay read(std::int64_t now_ns);
+    // What the first reading gave; empty while the clock has not been read.
+    std::optional<TimeOfDay> first_reading() const { return first_reading_; }
 
   private:
     std::optional<TimeOfDay> start_;
     bool started_ = false;
     std::int64_t base_hundredths_ = 0;  // time of day at emulated time 0
+    std::optional<TimeOfDay> first_reading_;
 };
 
 // The host's real local time of day.

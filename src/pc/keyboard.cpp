@@ -26,10 +26,22 @@ constexpr std::array<std::uint8_t, 95> printable_scan_codes = [] {
 
 }  // namespace
 
-std::uint8_t function_key_scan_code(int n) {
-    if (n >= 1 && n <= 10) return static_cast<std::uint8_t>(scan::f1 + (n - 1));
-    if (n == 11) return scan::f11;
-    if (n == 12) return scan::f12;
+std::uint8_t function_key_scan_code(int n, KeyShift shift) {
+    // clang-format off
+    //                                F1-F10 base   F11    F12
+    struct Row { std::uint8_t first, f11, f12; };
+    static constexpr Row plain   = {scan::f1, scan::f11, scan::f12};
+    static constexpr Row shifted = {0x54, 0x87, 0x88};
+    static constexpr Row control = {0x5E, 0x89, 0x8A};
+    static constexpr Row altered = {0x68, 0x8B, 0x8C};
+    // clang-format on
+    const Row& row = shift == KeyShift::alt     ? altered
+                     : shift == KeyShift::ctrl  ? control
+                     : shift == KeyShift::shift ? shifted
+                                                : plain;
+    if (n >= 1 && n <= 10) return static_cast<std::uint8_t>(row.first + (n - 1));
+    if (n == 11) return row.f11;
+    if (n == 12) return row.f12;
     return 0;
 }
 

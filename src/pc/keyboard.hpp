@@ -27,8 +27,10 @@ inline constexpr std::uint8_t del = 0x53;
 // clang-format on
 }  // namespace scan
 
-// The scan code of function key `n` (1-12).
-std::uint8_t function_key_scan_code(int n);
+// The scan code of function key `n` (1-12): plain, or held with Shift, Ctrl or Alt, which the
+// BIOS gives scan codes of their own.
+enum class KeyShift { none, shift, ctrl, alt };
+std::uint8_t function_key_scan_code(int n, KeyShift shift = KeyShift::none);
 // The keystroke the PC makes for printable character `c` (with a plausible US-layout scan code).
 Keystroke character_keystroke(char c);
 

@@ -81,6 +81,8 @@ class Machine {
     bool take_trapped_key();
 
     TimeOfDay time_of_day() { return clock_.read(now_ns_); }
+    // What the clock gave at its first reading, once it has been read.
+    std::optional<TimeOfDay> clock_first_reading() const { return clock_.first_reading(); }
     void beep() { host_.beep(*this); }
 
     // Marks the program gives its hosts.

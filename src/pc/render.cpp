@@ -116,11 +116,13 @@ void render_screen(const Video& video, ScreenImage& out, bool blink_on) {
         render_text(video, out, blink_on);
 }
 
+namespace {
 // GCC turns this loop into slow emulated gathers when it vectorizes it; scalar it is faster.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-vectorize")))
 #endif
-void render_graphics_argb_portable(const Video& video, std::uint32_t* out) {
+void render_graphics_argb_portable_bytes(const Video& video, std::uint32_t* out,
+                                         std::size_t first_byte, std::size_t end_byte) {
     std::array<std::uint32_t, colour_count> colours{};
     for (std::size_t a = 0; a < colour_count; ++a)
         colours[a] = argb(standard_colours[video.palette()[a] & 15]);
@@ -136,7 +138,7 @@ void render_graphics_argb_portable(const Video& video, std::uint32_t* out) {
     const std::uint8_t* green = video.plane(1) + page;
     const std::uint8_t* red = video.plane(2) + page;
     const std::uint8_t* intensity = video.plane(3) + page;
-    for (std::size_t i = 0; i < shown_page_bytes; ++i) {
+    for (std::size_t i = first_byte; i < end_byte; ++i) {
         const std::uint32_t attributes = spread_nibbles[blue[i]] | (spread_nibbles[green[i]] << 1) |
                                          (spread_nibbles[red[i]] << 2) |
                                          (spread_nibbles[intensity[i]] << 3);
@@ -146,6 +148,11 @@ void render_graphics_argb_portable(const Video& video, std::uint32_t* out) {
                         sizeof(std::uint64_t));
     }
 }
+}  // namespace
+
+void render_graphics_argb_portable(const Video& video, std::uint32_t* out) {
+    render_graphics_argb_portable_bytes(video, out, 0, shown_page_bytes);
+}
 
 #if VELVETREEL_RENDER_SSSE3
 namespace {
@@ -153,8 +160,11 @@ namespace {
 // Sixteen pixels at a time: each plane byte is spread to eight attribute bits by a byte
 // shuffle and a compare, and the attributes pick their colour bytes by a shuffle of the palette.
 // x86 stores the 0xAARRGGBB words as the bytes blue, green, red, alpha.
+// Plane bytes first_byte .. end_byte - 1, both multiples of 16.
 __attribute__((target("ssse3"))) void render_graphics_argb_ssse3(const Video& video,
-                                                                 std::uint32_t* out) {
+                                                                 std::uint32_t* out,
+                                                                 std::size_t first_byte,
+                                                                 std::size_t end_byte) {
     alignas(16) std::uint8_t blues[colour_count], greens[colour_count], reds[colour_count];
     for (std::size_t a = 0; a < colour_count; ++a) {
         const Rgb c = standard_colours[video.palette()[a] & 15];
@@ -177,8 +187,7 @@ __attribute__((target("ssse3"))) void render_graphics_argb_ssse3(const Video& vi
                           right, right, right, right, right);
     }
     const std::size_t page = visible_page_offset(video);
-    static_assert(shown_page_bytes % 16 == 0);
-    for (std::size_t i = 0; i < shown_page_bytes; i += 16) {
+    for (std::size_t i = first_byte; i < end_byte; i += 16) {
         __m128i planes[plane_count];
         for (int k = 0; k < plane_count; ++k)
             planes[static_cast<std::size_t>(k)] =
@@ -213,14 +222,26 @@ __attribute__((target("ssse3"))) void render_graphics_argb_ssse3(const Video& vi
 #endif
 
 void render_graphics_argb(const Video& video, std::uint32_t* out) {
+    render_graphics_argb_rows(video, 0, screen_height - 1, out);
+}
+
+void render_graphics_argb_rows(const Video& video, int first_row, int last_row,
+                               std::uint32_t* out) {
+    first_row = std::clamp(first_row, 0, screen_height - 1);
+    last_row = std::clamp(last_row, first_row, screen_height - 1);
+    // Whole blocks of 16 plane bytes (128 pixels), which may reach into the rows around.
+    const std::size_t first_byte = static_cast<std::size_t>(first_row) * bytes_per_row / 16 * 16;
+    const std::size_t end_byte = std::min<std::size_t>(
+        (static_cast<std::size_t>(last_row + 1) * bytes_per_row + 15) / 16 * 16, shown_page_bytes);
+    static_assert(shown_page_bytes % 16 == 0);
 #if VELVETREEL_RENDER_SSSE3
     static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
     if (has_ssse3) {
-        render_graphics_argb_ssse3(video, out);
+        render_graphics_argb_ssse3(video, out, first_byte, end_byte);
         return;
     }
 #endif
-    render_graphics_argb_portable(video, out);
+    render_graphics_argb_portable_bytes(video, out, first_byte, end_byte);
 }
 
 void render_graphics_argb_reference(const Video& video, std::uint32_t* out) {

@@ -51,7 +51,7 @@ fi
 
 manual=$root/usr/share/man/man6/velvetreel.6
 if [ -s "$manual" ]; then
-    grep -q '@' "$manual" && fail "the manual page has unfilled @names@"
+    grep -qE '@[A-Z_]+@' "$manual" && fail "the manual page has unfilled @names@"
     warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
     [ -z "$warnings" ] && echo "ok: the manual page formats cleanly" ||
         fail "groff: $warnings"

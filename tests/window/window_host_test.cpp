@@ -198,10 +198,10 @@ TEST_F(WindowHostTest, ResizingAndFullscreenInALoopKeepWorking) {
         host_->refresh(*machine_);
     }
     EXPECT_GE(host_->presents(), presents_before + 60);
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(SDL_GetRenderer(host_->sdl_window()), &width, &height);
-    EXPECT_GT(width, 0);
-    EXPECT_GT(height, 0);
+    const SDL_Surface* surface = SDL_GetWindowSurface(host_->sdl_window());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_GT(surface->w, 0);
+    EXPECT_GT(surface->h, 0);
     push_text("C");
     host_->refresh(*machine_);
     EXPECT_EQ(take_keys(), std::vector<pc::Keystroke>{pc::character_keystroke('C')});

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/window/bell.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/pacer.hpp"
-#include "host/window/sharp_scaler.hpp"
+#include "host/window/scaler.hpp"
 
 namespace velvetreel::host::window {
 
@@ -54,9 +55,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitPicture, ::testing::Values(
     FitCase{"graphics_square_pixels",        false, false, false, {960, 720},   {0, 60, 960, 600}},
     FitCase{"text_4x3_same_shape",           true,  true,  false, {960, 720},   {0, 0, 960, 720}},
     FitCase{"text_square_rows_doubled",      true,  false, false, {1280, 800},  {0, 0, 1280, 800}},
-    FitCase{"graphics_whole_multiples",      false, true,  true,  {1280, 1024}, {0, 12, 1280, 1000}},
+    // Whole rows and the width of 4:3: 3 rows a screen row in 960 x 720, 800 across.
+    FitCase{"graphics_whole_rows_4x3",       false, true,  true,  {960, 720},   {80, 60, 800, 600}},
+    FitCase{"graphics_whole_rows_scale_4",   false, true,  true,  {1280, 960},  {106, 80, 1067, 800}},
+    FitCase{"graphics_whole_rows_1080p",     false, true,  true,  {1920, 1080}, {293, 40, 1333, 1000}},
+    FitCase{"graphics_whole_rows_tall",      false, true,  true,  {1280, 1024}, {106, 112, 1067, 800}},
     FitCase{"graphics_whole_square",         false, false, true,  {1000, 700},  {20, 50, 960, 600}},
-    FitCase{"text_whole_multiples",          true,  true,  true,  {1280, 1024}, {0, 12, 1280, 1000}},
+    FitCase{"text_whole_rows_4x3",           true,  true,  true,  {1280, 1024}, {106, 112, 1067, 800}},
+    FitCase{"text_whole_square",             true,  false, true,  {1000, 700},  {20, 50, 960, 600}},
     FitCase{"too_small_for_whole_falls_back",false, true,  true,  {200, 150},   {0, 0, 200, 150}},
     FitCase{"empty_output",                  false, true,  false, {0, 0},       {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -127,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyMapping, ::testing::Values(
     KeyCase{"f12",          SDLK_F12,       KMOD_NONE,   {0, 0x86}},
     KeyCase{"shift_f1",     SDLK_F1,        KMOD_RSHIFT, {0, 0x54}},
     KeyCase{"ctrl_f10",     SDLK_F10,       KMOD_LCTRL,  {0, 0x67}},
-    KeyCase{"alt_f12",      SDLK_F12,       KMOD_LALT,   {0, 0x8C}},
+    KeyCase{"alt_f11",      SDLK_F11,       KMOD_LALT,   {0, 0x8B}},
+    KeyCase{"shift_f12",    SDLK_F12,       KMOD_LSHIFT, {0, 0x88}},
     KeyCase{"up",           SDLK_UP,        KMOD_NONE,   {0, 0x48}},
     KeyCase{"down",         SDLK_DOWN,      KMOD_NONE,   {0, 0x50}},
     KeyCase{"left",         SDLK_LEFT,      KMOD_NONE,   {0, 0x4B}},
@@ -168,6 +175,29 @@ TEST(HostKeys, AreTakenOnlyWithTheirModifier) {
     EXPECT_EQ(host_action_for(SDLK_F7, KMOD_LSHIFT), HostAction::none);
     // Ctrl+Alt+F-keys switch consoles on Linux; leave them alone.
     EXPECT_EQ(host_action_for(SDLK_F5, KMOD_LCTRL | KMOD_LALT), HostAction::none);
+}
+
+TEST(HostKeys, ControlsWhileWatching) {
+    const std::vector<std::tuple<SDL_Keycode, Uint16, HostAction>> cases = {
+        {SDLK_PAUSE, KMOD_NONE, HostAction::toggle_pause},
+        {SDLK_PAUSE, KMOD_LALT, HostAction::toggle_pause},
+        {SDLK_PAUSE, KMOD_LCTRL, HostAction::none},  // Ctrl+Pause is Break
+        {SDLK_F12, KMOD_LALT, HostAction::fast_forward},
+        {SDLK_F12, KMOD_RALT, HostAction::fast_forward},
+        {SDLK_F8, KMOD_LCTRL, HostAction::toggle_mute},
+        {SDLK_F11, KMOD_RCTRL, HostAction::toggle_aspect},
+        {SDLK_F12, KMOD_LCTRL, HostAction::next_filter},
+        // The program's own: plain, and with Shift.
+        {SDLK_F12, KMOD_NONE, HostAction::none},
+        {SDLK_F8, KMOD_NONE, HostAction::none},
+        {SDLK_F11, KMOD_LSHIFT, HostAction::none},
+        {SDLK_F12, KMOD_LCTRL | KMOD_LALT, HostAction::none},
+    };
+    for (const auto& [key, modifiers, action] : cases)
+        EXPECT_EQ(host_action_for(key, modifiers), action)
+            << SDL_GetKeyName(key) << " with " << modifiers;
+    EXPECT_TRUE(ends_fast_forward(SDLK_F12));
+    EXPECT_FALSE(ends_fast_forward(SDLK_LALT));  // Alt let go first: still held
 }
 
 // The plainest sharp-bilinear: enlarge by whole pixels, then sample each output pixel's centre
@@ -213,7 +243,7 @@ std::vector<std::uint32_t> test_picture(Size size) {
 
 std::vector<std::uint32_t> sharp_scaled(const std::vector<std::uint32_t>& in, Size source,
                                         Size output) {
-    SharpScaler scaler;
+    Scaler scaler(Smoothing::sharp);
     scaler.prepare(source, output);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(output.width * output.height));
     scaler.scale(in.data(), out.data(), output.width);

@@ -19,6 +19,7 @@ HeadlessHost::HeadlessHost(const Options& options, std::ostream& out, std::ostre
 
 void HeadlessHost::refresh(pc::Machine& machine) {
     if (quit_signalled()) machine.request_quit();
+    type_due_time_items(machine);
     record_refresh(machine);
 }
 
@@ -29,6 +30,8 @@ void HeadlessHost::idle(pc::Machine& machine) {
     }
     machine.spend(pc::Machine::refresh_period_ns);
     if (machine.quit_requested() || machine.key_waiting()) return;
+    // A time item still to come is typed by a refresh: the wait passes time until then.
+    if (next_item_is_time()) return;
     std::string why;
     if (type_wait_item(machine, why)) return;
     if (!why.empty()) report_stuck_script(why);

@@ -16,8 +16,9 @@ class HeadlessHost final : public Session {
     HeadlessHost(const Options& options, std::ostream& out, std::ostream& err);
 
     void refresh(pc::Machine& machine) override;
-    // Spends one refresh period, then types the next `wait` item of the script; when there is
-    // none the run ends (with a line on standard error when items were left).
+    // Spends one refresh period, then types the next `wait` item of the script; while the next
+    // is a time item, the wait goes on until a refresh types it; when there is neither the run
+    // ends (with a line on standard error when items were left).
     void idle(pc::Machine& machine) override;
     void beep(pc::Machine&) override { ++beeps_; }
 

@@ -51,8 +51,13 @@ bool Bell::open() {
     return true;
 }
 
+void Bell::set_muted(bool muted) {
+    muted_ = muted;
+    if (muted_ && device_ != 0) SDL_ClearQueuedAudio(device_);
+}
+
 void Bell::ring() {
-    if (!enabled_ || !open()) return;
+    if (!enabled_ || muted_ || !open()) return;
     // A beep still sounding is not stacked on: the PC's bell does not queue either.
     if (SDL_GetQueuedAudioSize(device_) > 0) return;
     SDL_QueueAudio(device_, samples_.data(),

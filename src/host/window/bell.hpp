@@ -24,6 +24,9 @@ class Bell {
     ~Bell();
 
     void ring();
+    // Muted, a ring is silent (and a beep sounding now stops).
+    void set_muted(bool muted);
+    bool muted() const { return muted_; }
     // Lets a beep that is still sounding finish (at most its own length), before the program
     // leaves.
     void let_finish();
@@ -32,6 +35,7 @@ class Bell {
     bool open();
 
     bool enabled_ = true;
+    bool muted_ = false;
     bool tried_ = false;
     bool subsystem_started_ = false;
     SDL_AudioDeviceID device_ = 0;

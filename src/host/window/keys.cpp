@@ -20,23 +20,11 @@ int function_key_number(SDL_Keycode key) {
     return 0;
 }
 
-// The BIOS gives Shift, Ctrl and Alt with a function key scan codes of their own.
-std::uint8_t bios_function_key_scan_code(int n, Uint16 modifiers) {
-    // clang-format off
-    //                                F1-F10 base   F11    F12
-    struct Row { std::uint8_t first, f11, f12; };
-    static constexpr Row plain   = {0x3B, 0x85, 0x86};
-    static constexpr Row shifted = {0x54, 0x87, 0x88};
-    static constexpr Row control = {0x5E, 0x89, 0x8A};
-    static constexpr Row altered = {0x68, 0x8B, 0x8C};
-    // clang-format on
-    const Row& row = alt(modifiers)     ? altered
-                     : ctrl(modifiers)  ? control
-                     : shift(modifiers) ? shifted
-                                        : plain;
-    if (n == 11) return row.f11;
-    if (n == 12) return row.f12;
-    return static_cast<std::uint8_t>(row.first + (n - 1));
+pc::KeyShift shift_of(Uint16 modifiers) {
+    return alt(modifiers)     ? pc::KeyShift::alt
+           : ctrl(modifiers)  ? pc::KeyShift::ctrl
+           : shift(modifiers) ? pc::KeyShift::shift
+                              : pc::KeyShift::none;
 }
 
 }  // namespace
@@ -45,16 +33,34 @@ HostAction host_action_for(SDL_Keycode key, Uint16 modifiers) {
     if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt(modifiers))
         return HostAction::toggle_fullscreen;
     if (ctrl(modifiers) && !alt(modifiers)) {
-        if (key == SDLK_F5) return HostAction::take_screenshot;
-        if (key == SDLK_F7) return HostAction::toggle_recording;
+        switch (key) {
+            case SDLK_F5:
+                return HostAction::take_screenshot;
+            case SDLK_F7:
+                return HostAction::toggle_recording;
+            case SDLK_F8:
+                return HostAction::toggle_mute;
+            case SDLK_F11:
+                return HostAction::toggle_aspect;
+            case SDLK_F12:
+                return HostAction::next_filter;
+            default:
+                break;
+        }
     }
+    if (key == SDLK_PAUSE && !ctrl(modifiers)) return HostAction::toggle_pause;
+    if (key == SDLK_F12 && alt(modifiers) && !ctrl(modifiers)) return HostAction::fast_forward;
     return HostAction::none;
+}
+
+bool ends_fast_forward(SDL_Keycode key) {
+    return key == SDLK_F12;
 }
 
 std::optional<pc::Keystroke> keystroke_for_key(SDL_Keycode key, Uint16 modifiers) {
     namespace scan = pc::scan;
     if (const int n = function_key_number(key); n != 0)
-        return pc::Keystroke{0, bios_function_key_scan_code(n, modifiers)};
+        return pc::Keystroke{0, pc::function_key_scan_code(n, shift_of(modifiers))};
     switch (key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:

@@ -10,10 +10,22 @@
 
 namespace velvetreel::host::window {
 
-enum class HostAction { none, toggle_fullscreen, take_screenshot, toggle_recording };
+enum class HostAction {
+    none,
+    toggle_fullscreen,  // Alt+Enter
+    take_screenshot,    // Ctrl+F5
+    toggle_recording,   // Ctrl+F7
+    toggle_mute,        // Ctrl+F8
+    toggle_aspect,      // Ctrl+F11
+    next_filter,        // Ctrl+F12
+    toggle_pause,       // Pause, Alt+Pause
+    fast_forward,       // Alt+F12, while it is held
+};
 
-// Alt+Enter, Ctrl+F5 and Ctrl+F7: keys the program never reads, so taking them steals nothing.
+// Keys the program never reads, so taking them steals nothing.
 HostAction host_action_for(SDL_Keycode key, Uint16 modifiers);
+// Whether letting go of `key` ends the fast-forward.
+bool ends_fast_forward(SDL_Keycode key);
 
 // A key without a printable character (Enter, Esc, Tab, Backspace, the function, cursor and
 // editing keys) as the PC's BIOS stores it. Printable characters, the space bar included, come

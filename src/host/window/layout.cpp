@@ -13,15 +13,29 @@ namespace {
 constexpr double monitor_pixel_height = 1.2;  // 320 x 200 on a 4:3 tube
 constexpr int default_scale = 3;
 
-int rows_for(int columns_per_pixel, double pixel_height) {
-    return std::max(1, static_cast<int>(std::lround(columns_per_pixel * pixel_height)));
-}
-
 Rect centred(Size output, int width, int height) {
     return {(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
 
 }  // namespace
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const int x0 = std::max(a.x, b.x);
+    const int y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width);
+    const int y1 = std::min(a.y + a.height, b.y + b.height);
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect bounding(const Rect& a, const Rect& b) {
+    if (empty(a)) return b;
+    if (empty(b)) return a;
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
+            std::max(a.y + a.height, b.y + b.height) - y0};
+}
 
 PictureShape graphics_shape(bool aspect) {
     return {{pc::screen_width, pc::screen_height}, aspect ? monitor_pixel_height : 1.0};
@@ -37,16 +51,21 @@ Rect fit_picture(Size output, const PictureShape& shape, bool integer_scale) {
         shape.source.height <= 0)
         return {};
     if (integer_scale) {
+        // A whole number of output rows per source row, and the width the shape needs.
+        const double width_per_height =
+            shape.source.width / (shape.source.height * shape.pixel_height);
         int best = 0;
         for (int n = 1;; ++n) {
-            const int width = n * shape.source.width;
-            const int height = rows_for(n, shape.pixel_height) * shape.source.height;
+            const int height = n * shape.source.height;
+            const auto width = static_cast<int>(std::lround(height * width_per_height));
             if (width > output.width || height > output.height) break;
             best = n;
         }
-        if (best > 0)
-            return centred(output, best * shape.source.width,
-                           rows_for(best, shape.pixel_height) * shape.source.height);
+        if (best > 0) {
+            const int height = best * shape.source.height;
+            return centred(output, static_cast<int>(std::lround(height * width_per_height)),
+                           height);
+        }
     }
     const double picture_width = shape.source.width;
     const double picture_height = shape.source.height * shape.pixel_height;

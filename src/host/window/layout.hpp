@@ -18,6 +18,22 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A run of rows or columns, both ends included; empty when `last` < `first`.
+struct Span {
+    int first = 0;
+    int last = -1;
+    bool empty() const { return last < first; }
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// The part of `a` inside `b` (empty, width or height 0, when they do not meet).
+Rect intersection(const Rect& a, const Rect& b);
+// The smallest rectangle holding both (either may be empty).
+Rect bounding(const Rect& a, const Rect& b);
+inline bool empty(const Rect& r) {
+    return r.width <= 0 || r.height <= 0;
+}
+
 // A picture of the screen as the monitor showed it: `source` pixels, each `pixel_height` times
 // as tall as it is wide.
 struct PictureShape {
@@ -32,9 +48,9 @@ PictureShape graphics_shape(bool aspect);
 PictureShape text_shape(bool aspect);
 
 // The largest rectangle of the picture's shape that fits `output`, centred. With
-// `integer_scale`, each source pixel becomes a whole number of output pixels across and down
-// (the rows as near to the pixel shape as whole numbers allow); when not even one output pixel
-// per source pixel fits, the plain fit is used.
+// `integer_scale`, each source row becomes a whole number of output rows and the width is what
+// the shape needs (whole pixels across too when the pixels are square); when not even one
+// output row per source row fits, the plain fit is used.
 Rect fit_picture(Size output, const PictureShape& shape, bool integer_scale);
 
 // Sharp-bilinear: the whole multiple of the source, per axis, that the picture is first

@@ -15,6 +15,9 @@ class Pacer {
     // How long to wait, in wall nanoseconds, until wall time has caught up with `emulated_ns`
     // (0 when it already has). The first call sets both clocks level.
     std::int64_t wait_ns(std::int64_t emulated_ns, std::int64_t wall_ns);
+    // The next call sets the clocks level again: after a pause or a fast-forward, time goes on
+    // from where both stand, with nothing to wait for and nothing to catch up.
+    void reset() { started_ = false; }
 
   private:
     bool started_ = false;

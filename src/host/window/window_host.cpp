@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
+#include "host/key_script.hpp"
 #include "host/signals.hpp"
+#include "host/window/gpu.hpp"
 #include "host/window/keys.hpp"
 #include "pc/machine.hpp"
 
@@ -15,14 +19,19 @@ namespace velvetreel::host::window {
 namespace {
 
 constexpr const char* title = "velvetreel";
-constexpr const char* recording_title = "velvetreel [REC]";
 // Room left on the desktop for the window's frame and title bar.
 constexpr int window_frame_allowance = 64;
 // The text cursor blinks as the adapter blinks it: 16 refreshes on, 16 off.
-constexpr int cursor_blink_refreshes = 16;
-// Unpaced (--machine-speed max), events are still read this often, and the screen shown at
-// most at the display's own rate.
+constexpr std::int64_t cursor_blink_ns = 16 * pc::Machine::refresh_period_ns;
+// Unpaced (--machine-speed max, fast-forward), events are still read this often, and the
+// screen shown at most at the display's own rate.
 constexpr std::int64_t unpaced_event_interval_ns = 5'000'000;
+// However long the window waits for something, it looks at the signals this often.
+constexpr std::int64_t longest_event_wait_ns = 100'000'000;
+// Fits across the default window at the font's own size.
+constexpr const char* keys_line =
+    "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  Ctrl+F8 mute  "
+    "Ctrl+F11 4:3  Ctrl+F12 filter";
 
 std::int64_t wall_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -35,28 +44,48 @@ std::string sdl_error() {
     return (text != nullptr && *text != '\0') ? text : "unknown reason";
 }
 
-std::uint32_t argb(const pc::Rgb& colour) {
-    return 0xFF000000u | (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
-           std::uint32_t{colour.b};
+const char* filter_name(Filter filter) {
+    switch (filter) {
+        case Filter::nearest:
+            return "nearest";
+        case Filter::sharp:
+            return "sharp";
+        case Filter::linear:
+            return "linear";
+        case Filter::crt:
+            return "crt";
+    }
+    return "";
 }
 
-// Whether an OpenGL renderer is really a rasteriser running on the processor (Mesa's llvmpipe
-// and softpipe, as on a server or a virtual display without a GPU).
-bool renders_on_the_cpu(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-        std::string_view(info.name).substr(0, 6) != "opengl")
-        return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get_string == nullptr) return false;
-    constexpr unsigned int gl_renderer = 0x1F01;
-    const unsigned char* name = get_string(gl_renderer);
-    if (name == nullptr) return false;
-    const std::string_view text(reinterpret_cast<const char*>(name));
-    return text.find("llvmpipe") != std::string_view::npos ||
-           text.find("softpipe") != std::string_view::npos ||
-           text.find("Software Rasterizer") != std::string_view::npos;
+Filter next_filter(Filter filter) {
+    switch (filter) {
+        case Filter::nearest:
+            return Filter::sharp;
+        case Filter::sharp:
+            return Filter::linear;
+        case Filter::linear:
+            return Filter::crt;
+        case Filter::crt:
+            return Filter::nearest;
+    }
+    return Filter::sharp;
+}
+
+// Prints, when VELVETREEL_TIMES is set, the wall clock of a moment for scripts/bench-window.
+void report_time(const char* what) {
+    if (std::getenv("VELVETREEL_TIMES") == nullptr) return;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "velvetreel: %s at %.6f s\n", what,
+                 std::chrono::duration<double>(now).count());
+}
+
+std::string running_time(std::int64_t ns) {
+    const std::int64_t seconds = std::max<std::int64_t>(0, ns / 1'000'000'000);
+    char text[32];
+    std::snprintf(text, sizeof text, "REC %lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
 }
 
 }  // namespace
@@ -69,14 +98,13 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
 
 WindowHost::WindowHost(const Options& options)
     : Session(options),
-      pixels_(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height),
-      bell_(options.sound) {}
+      messages_(options.messages),
+      bell_(options.sound),
+      filter_(options.filter),
+      aspect_(options.aspect) {}
 
 WindowHost::~WindowHost() {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
-    if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -87,8 +115,8 @@ bool WindowHost::create(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The software renderer draws straight into the window's own framebuffer, not through a
-    // second, OpenGL renderer behind it (which on a machine without a GPU costs far more).
+    // The window's framebuffer is the window system's own, not a texture of a renderer that
+    // SDL would make for it.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
 #if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
@@ -115,7 +143,7 @@ bool WindowHost::create(std::string& error) {
     Size desktop;
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
         desktop = {usable.w, std::max(1, usable.h - window_frame_allowance)};
-    const Size size = initial_window_size(options().scale, options().aspect, desktop);
+    const Size size = initial_window_size(options().scale, aspect_, desktop);
     fullscreen_ = options().fullscreen;
     Uint32 window_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -125,80 +153,149 @@ bool WindowHost::create(std::string& error) {
         error = "cannot open a window: " + sdl_error();
         return false;
     }
+    title_ = title;
     SDL_SetWindowMinimumSize(window_, pc::screen_width / 2, pc::screen_height / 2);
 
-    const Uint32 vsync = options().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-        renders_on_the_cpu(renderer_)) {
-        // OpenGL emulated on the processor costs several times what SDL's own software
-        // renderer does for the same picture.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
-    if (renderer_ == nullptr)
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
-    if (renderer_ == nullptr) {
-        error = "cannot draw in a window: " + sdl_error();
-        return false;
-    }
-    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
-        software_renderer_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    graphics_texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          pc::screen_width, pc::screen_height);
-    text_texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          pc::text_image_width, pc::text_image_height);
-    if (graphics_texture_ == nullptr || text_texture_ == nullptr) {
+    // The renderer is decided on before any is made: the software path needs none at all.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool on_processor = asked != nullptr ? SDL_strcasecmp(asked, "software") == 0
+                                               : !gpu_renders(window_);
+    if (!on_processor && !create_renderer(error)) return false;
+    if (on_processor && SDL_GetWindowSurface(window_) == nullptr) {
         error = "cannot draw in a window: " + sdl_error();
         return false;
     }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
+    if (options().record) recording_started_ns_ = 0;
     update_title();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     return true;
 }
 
+bool WindowHost::create_renderer(std::string& error) {
+    const Uint32 vsync = options().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, vsync);
+    if (renderer_ == nullptr) {
+        error = "cannot draw in a window: " + sdl_error();
+        return false;
+    }
+    return true;
+}
+
+// --- The program's calls ------------------------------------------------------------------
+
 void WindowHost::refresh(pc::Machine& machine) {
-    const bool paced = !options().machine_speed_max;
+    const bool paced = !options().machine_speed_max && !fast_forward_;
     const std::int64_t now = wall_ns();
     if (paced || now - last_pump_wall_ns_ >= unpaced_event_interval_ns) {
         last_pump_wall_ns_ = now;
         pump_events(machine);
     }
-    if (screen_changed(machine) &&
-        (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns))
-        present(machine);
+    type_due_time_items(machine);
+    if (!waiting_) type_overdue_keys(machine);
+    if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
+    if (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
+        present(machine, blink_on_at(machine.now_ns()));
     record_refresh(machine);
-    if (paced && !machine.quit_requested()) hold_to_wall_time(machine);
+    if (paced && !fast_forward_ && !machine.quit_requested()) hold_to_wall_time(machine);
 }
 
 void WindowHost::idle(pc::Machine& machine) {
-    pump_events(machine);
-    if (machine.quit_requested()) return;
-    if (std::string why; type_wait_item(machine, why)) return;
-    // Let a refresh pass: refresh() shows the screen and, paced, sleeps until it is due.
+    waiting_ = true;
+    // Until something answers the wait, emulated time stands still (the cursor blinks on wall
+    // time): a wait costs one refresh however long the viewer took, as it does headless, so
+    // that the session's emulated moments are the replay's.
+    if (!next_item_is_time()) {
+        for (;;) {
+            pump_events(machine);
+            if (quit_held_) {
+                quit_held_ = false;
+                machine.request_quit();
+            }
+            if (pause_requested_) {
+                paused_frame_ = 0;
+                set_pause(true);
+            }
+            if (machine.quit_requested()) break;
+            if (!paused_ && (!held_keys_.empty() || next_item_is_wait())) break;
+            const std::int64_t now = wall_ns();
+            present(machine, (now / cursor_blink_ns) % 2 == 0);
+            wait_for_event(machine, std::min(messages_.next_change_ns(now),
+                                             (now / cursor_blink_ns + 1) * cursor_blink_ns));
+        }
+        pacer_.reset();
+    }
     machine.spend(pc::Machine::refresh_period_ns);
-    if (!options().machine_speed_max || machine.quit_requested() || machine.key_waiting()) return;
-    // Unpaced there is nothing to sleep against: wait for the viewer instead of spinning.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(pc::Machine::refresh_period_ns / 1'000'000)))
-        handle_event(machine, event);
+    waiting_ = false;
+    if (machine.quit_requested() || machine.key_waiting()) return;
+    if (std::string why; type_wait_item(machine, why)) return;
+    if (!held_keys_.empty()) type_held_keys(machine, wait_moment());
 }
 
 void WindowHost::beep(pc::Machine&) {
     bell_.ring();
 }
 
+void WindowHost::frame_starting(pc::Machine& machine, int frame) {
+    Session::frame_starting(machine, frame);
+    frame_ = frame;
+    last_frame_mark_ns_ = machine.now_ns();
+    if (!held_keys_.empty() || quit_held_)
+        type_held_keys(machine, {KeyMoment::Kind::frame, frame, 0});
+}
+
+void WindowHost::frame_finished(pc::Machine& machine, int frame) {
+    Session::frame_finished(machine, frame);
+    last_frame_mark_ns_ = machine.now_ns();
+    // In the show a pause begins with a frame complete: the screen is the end of that frame.
+    if (pause_requested_ && !machine.quit_requested()) hold_paused(machine);
+}
+
 void WindowHost::program_ended(pc::Machine& machine, int exit_status) {
     Session::program_ended(machine, exit_status);
     bell_.let_finish();
     if (window_ != nullptr) SDL_HideWindow(window_);
+}
+
+// --- Keys and events ----------------------------------------------------------------------
+
+bool WindowHost::in_the_show(const pc::Machine& machine) const {
+    return last_frame_mark_ns_ >= 0 && machine.now_ns() - last_frame_mark_ns_ < key_hold_ns;
+}
+
+void WindowHost::hold_key(const pc::Machine& machine, pc::Keystroke key) {
+    if (held_keys_.size() >= most_held_keys) return;
+    if (held_keys_.empty() && !quit_held_) held_since_ns_ = machine.now_ns();
+    held_keys_.push_back(key);
+}
+
+void WindowHost::quit(pc::Machine& machine) {
+    if (waiting_ || !machine.key_trap_armed()) {
+        machine.request_quit();
+        return;
+    }
+    // With F1 armed, a close leaves as F1 does, typed where a key typed now would be: then a
+    // session file can say when.
+    if (!quit_held_ && held_keys_.empty()) held_since_ns_ = machine.now_ns();
+    quit_held_ = true;
+}
+
+void WindowHost::type_held_keys(pc::Machine& machine, KeyMoment moment) {
+    std::vector<pc::Keystroke> keys;
+    keys.swap(held_keys_);
+    if (quit_held_) keys.push_back({0, pc::scan::f1});
+    type_keys(machine, moment, keys);
+    if (quit_held_) {
+        quit_held_ = false;
+        machine.request_quit();
+    }
+}
+
+void WindowHost::type_overdue_keys(pc::Machine& machine) {
+    if ((held_keys_.empty() && !quit_held_) || paused_) return;
+    if (in_the_show(machine) && machine.now_ns() - held_since_ns_ < key_hold_ns) return;
+    type_held_keys(machine,
+                   {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0});
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
@@ -211,23 +308,54 @@ void WindowHost::pump_events(pc::Machine& machine) {
 void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            machine.request_quit();
+            quit(machine);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                machine.request_quit();
-            else
-                redraw_needed_ = true;  // resized, exposed, restored, focus: show it again
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit(machine);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    resend_needed_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (fast_forward_) host_action(machine, -1);
+                    if (options().pause_on_focus_loss && !paused_) {
+                        pause_requested_ = true;
+                        paused_by_focus_ = true;
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (paused_by_focus_) {
+                        paused_by_focus_ = false;
+                        pause_requested_ = false;
+                        if (paused_) set_pause(false);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_LEAVE:
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_TAKE_FOCUS:
+                    break;
+                default:
+                    redraw_needed_ = true;  // resized, restored, shown: show it all again
+                    break;
+            }
             break;
         case SDL_KEYDOWN:
             handle_key_down(machine, event.key);
             break;
+        case SDL_KEYUP:
+            if (fast_forward_ && ends_fast_forward(event.key.keysym.sym)) host_action(machine, -1);
+            break;
         case SDL_TEXTINPUT:
             for_each_text_keystroke(event.text.text,
-                                    [&](pc::Keystroke key) { machine.type_key(key); });
+                                    [&](pc::Keystroke key) { hold_key(machine, key); });
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
+            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            texture_ = nullptr;
             redraw_needed_ = true;
             break;
         default:
@@ -238,28 +366,92 @@ void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
 void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     const HostAction action = host_action_for(key.keysym.sym, key.keysym.mod);
     if (action != HostAction::none) {
-        if (key.repeat != 0) return;  // a held host key acts once
-        switch (action) {
-            case HostAction::toggle_fullscreen:
-                toggle_fullscreen();
-                break;
-            case HostAction::take_screenshot:
-                for (const auto& path : take_screenshot(machine))
-                    std::cout << path.string() << '\n';
-                std::cout.flush();
-                break;
-            case HostAction::toggle_recording:
-                toggle_recording(machine);
-                update_title();
-                break;
-            case HostAction::none:
-                break;
-        }
+        if (key.repeat == 0) host_action(machine, static_cast<int>(action));  // held: acts once
         return;
     }
     // Held keys repeat as the PC's typematic does: every repeat is one more keystroke.
     if (const auto keystroke = keystroke_for_key(key.keysym.sym, key.keysym.mod))
-        machine.type_key(*keystroke);
+        hold_key(machine, *keystroke);
+}
+
+// `action` a HostAction, or -1: the fast-forward key let go.
+void WindowHost::host_action(pc::Machine& machine, int action) {
+    if (action < 0) {
+        fast_forward_ = false;
+        pacer_.reset();  // on at the normal pace from here, nothing to catch up
+        messages_.set_status(Messages::Status::fast_forward, "");
+        return;
+    }
+    switch (static_cast<HostAction>(action)) {
+        case HostAction::toggle_fullscreen:
+            toggle_fullscreen();
+            break;
+        case HostAction::take_screenshot:
+            take_screenshot(machine);
+            break;
+        case HostAction::toggle_recording:
+            if (toggle_recording(machine)) recording_started_ns_ = machine.now_ns();
+            update_title();
+            break;
+        case HostAction::toggle_mute:
+            bell_.set_muted(!bell_.muted());
+            say(bell_.muted() ? "Muted" : "Sound on");
+            break;
+        case HostAction::toggle_aspect:
+            aspect_ = !aspect_;
+            say(aspect_ ? "Shape: 4:3" : "Shape: square pixels");
+            redraw_needed_ = true;
+            break;
+        case HostAction::next_filter:
+            filter_ = next_filter(filter_);
+            say(std::string("Filter: ") + filter_name(filter_));
+            break;
+        case HostAction::toggle_pause:
+            if (paused_) {
+                set_pause(false);
+            } else {
+                pause_requested_ = !pause_requested_;
+            }
+            paused_by_focus_ = false;
+            break;
+        case HostAction::fast_forward:
+            if (!paused_) {
+                fast_forward_ = true;
+                messages_.set_status(Messages::Status::fast_forward, "Fast-forward");
+            }
+            break;
+        case HostAction::none:
+            break;
+    }
+}
+
+void WindowHost::take_screenshot(pc::Machine& machine) {
+    // The enlargement through the filter in force; by whole pixels where that gives the same.
+    const bool text = machine.video().mode() == pc::VideoMode::text;
+    const Size source = text ? Size{pc::text_image_width, pc::text_image_height}
+                             : Size{pc::screen_width, pc::screen_height};
+    const Size size{screenshot_width, screenshot_height};
+    const Filter filter = effective_filter(filter_, {0, 0, size.width, size.height}, source);
+    ArgbPicture enlarged;
+    if (filter != Filter::nearest) {
+        ScreenPicture screen;
+        screen.update(machine.video(), true);
+        Compositor scalers;
+        PictureScaler& scaler = scalers.scaler_for(filter);
+        scaler.prepare(source, size);
+        enlarged = {size.width, size.height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
+        scaler.scale(screen.pixels(), enlarged.pixels.data(), size.width);
+    }
+    const auto paths =
+        Session::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr);
+    std::string names;
+    for (const auto& path : paths) {
+        std::cout << path.string() << '\n';
+        names += (names.empty() ? "" : ", ") + path.filename().string();
+    }
+    std::cout.flush();
+    if (!paths.empty()) say("Screenshot saved: " + names);
 }
 
 void WindowHost::toggle_fullscreen() {
@@ -271,13 +463,57 @@ void WindowHost::toggle_fullscreen() {
 
 void WindowHost::update_title() {
     shown_recording_ = recording();
-    SDL_SetWindowTitle(window_, shown_recording_ ? recording_title : title);
+    std::string text = title;
+    if (shown_recording_) text += " [REC]";
+    if (paused_)
+        text += paused_frame_ > 0 ? " [paused at frame " + std::to_string(paused_frame_) + "]"
+                                  : " [paused]";
+    if (text == title_) return;
+    title_ = text;
+    SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void WindowHost::say(const std::string& text) {
+    messages_.say(text, wall_ns());
+}
+
+void WindowHost::set_pause(bool paused) {
+    paused_ = paused;
+    pause_requested_ = false;
+    messages_.set_status(Messages::Status::pause, paused ? "Paused" : "");
+    if (paused && fast_forward_) {
+        fast_forward_ = false;
+        messages_.set_status(Messages::Status::fast_forward, "");
+    }
+    update_title();
+}
+
+void WindowHost::hold_paused(pc::Machine& machine) {
+    // The title names the frame only when the pause begins at the end of one.
+    paused_frame_ = in_the_show(machine) ? frame_ : 0;
+    set_pause(true);
+    while (paused_ && !machine.quit_requested() && !quit_held_) {
+        present(machine, shown_blink_on_);
+        wait_for_event(machine, messages_.next_change_ns(wall_ns()));
+    }
+    if (paused_) set_pause(false);
+    pacer_.reset();
+}
+
+void WindowHost::wait_for_event(pc::Machine& machine, std::int64_t deadline_ns) {
+    const std::int64_t now = wall_ns();
+    const std::int64_t wait = std::clamp<std::int64_t>(deadline_ns - now, 1'000'000,
+                                                       longest_event_wait_ns);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000)))
+        handle_event(machine, event);
+    pump_events(machine);
 }
 
 void WindowHost::hold_to_wall_time(pc::Machine& machine) {
     for (;;) {
         const std::int64_t wait = pacer_.wait_ns(machine.now_ns(), wall_ns());
-        if (wait <= 0 || machine.quit_requested()) return;
+        if (wait <= 0 || machine.quit_requested() || fast_forward_) return;
         const int wait_ms = static_cast<int>(std::clamp<std::int64_t>(
             (wait + 999'999) / 1'000'000, 1, pc::Machine::refresh_period_ns / 1'000'000 + 1));
         SDL_Event event;
@@ -291,138 +527,184 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
 }
 
 void WindowHost::check_for_stop(pc::Machine& machine) {
-    if (quit_signalled() && !machine.quit_requested()) machine.request_quit();
+    if (quit_signalled() && !machine.quit_requested() && !quit_held_) quit(machine);
     if (recording() != shown_recording_) update_title();
 }
 
-bool WindowHost::blink_on_at(std::int64_t emulated_ns) {
-    return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
+// --- The picture --------------------------------------------------------------------------
+
+bool WindowHost::blink_on_at(std::int64_t emulated_ns) const {
+    return (emulated_ns / cursor_blink_ns) % 2 == 0;
 }
 
-bool WindowHost::screen_changed(const pc::Machine& machine) const {
-    const pc::Video& video = machine.video();
-    const bool text = video.mode() == pc::VideoMode::text;
-    if (redraw_needed_ || video.generation() != shown_generation_ || text != shown_text_mode_)
-        return true;
-    return text && video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_;
+Rect WindowHost::picture_rect(Size output, bool text) const {
+    const PictureShape shape = text ? text_shape(aspect_) : graphics_shape(aspect_);
+    return fit_picture(output, shape, options().integer_scale);
 }
 
-bool WindowHost::upload_screen(const pc::Video& video, bool blink_on) {
-    const bool text = video.mode() == pc::VideoMode::text;
-    if (text) {
-        pc::render_screen(video, text_image_, blink_on);
-        std::array<std::uint32_t, pc::colour_count> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            colours[i] = argb(text_image_.palette[i]);
-        const std::size_t count = std::min(text_image_.pixels.size(), pixels_.size());
-        for (std::size_t i = 0; i < count; ++i)
-            pixels_[i] = colours[text_image_.pixels[i] & 0x0F];
-    } else {
-        pc::render_graphics_argb(video, pixels_.data());
+Frame WindowHost::begin_frame(bool& everything) {
+    if (renderer_ != nullptr) {
+        Size size;
+        if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0 ||
+            size.width <= 0 || size.height <= 0)
+            return {};
+        if (texture_ == nullptr || texture_size_ != size) {
+            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+            texture_size_ = texture_ != nullptr ? size : Size{};
+            everything = true;
+            if (texture_ == nullptr) return {};
+        }
+        if (frame_size_ != size) {
+            frame_buffer_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+            frame_size_ = size;
+            everything = true;
+        }
+        return {frame_buffer_.data(), size.width, size};
     }
-    // A page written with what it already held looks the same: nothing to send or scale.
-    if (!redraw_needed_ && text == shown_text_mode_ && pixels_ == shown_pixels_) return false;
-    shown_pixels_ = pixels_;
-    const int width = text ? pc::text_image_width : pc::screen_width;
-    SDL_UpdateTexture(text ? text_texture_ : graphics_texture_, nullptr, pixels_.data(),
-                      width * static_cast<int>(sizeof(std::uint32_t)));
-    return true;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return {};
+    const Size size{surface->w, surface->h};
+    if (surface != surface_ || size != surface_size_) everything = true;
+    surface_ = surface;
+    surface_size_ = size;
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+        frame_size_ = size;
+        return {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, size};
+    }
+    // A framebuffer of another layout: drawn here, converted as it is sent.
+    if (frame_size_ != size || frame_buffer_.empty()) {
+        frame_buffer_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+        frame_size_ = size;
+        everything = true;
+    }
+    return {frame_buffer_.data(), size.width, size};
 }
 
-SDL_Texture* WindowHost::prescaled_texture(Size size) {
-    if (prescaled_ != nullptr && prescaled_size_ == size) return prescaled_;
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   size.width, size.height);
-    prescaled_size_ = prescaled_ != nullptr ? size : Size{};
-    if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    return prescaled_;
-}
-
-SDL_Texture* WindowHost::scaled_texture(Size size) {
-    if (scaled_ != nullptr && scaled_size_ == size) return scaled_;
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                size.width, size.height);
-    scaled_size_ = scaled_ != nullptr ? size : Size{};
-    return scaled_;
-}
-
-bool WindowHost::scale_on_processor(const Rect& picture, Size source) {
-    const Size size{picture.width, picture.height};
-    SDL_Texture* texture = scaled_texture(size);
-    if (texture == nullptr) return false;
-    void* pixels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch_bytes) != 0) return false;
-    scaler_.prepare(source, size);
-    scaler_.scale(pixels_.data(), static_cast<std::uint32_t*>(pixels),
-                  pitch_bytes / static_cast<int>(sizeof(std::uint32_t)));
-    SDL_UnlockTexture(texture);
-    return true;
-}
-
-void WindowHost::present(const pc::Machine& machine) {
-    const pc::Video& video = machine.video();
-    const bool text = video.mode() == pc::VideoMode::text;
-    const bool blink_on = blink_on_at(machine.now_ns());
-    if (!upload_screen(video, blink_on)) {
-        shown_generation_ = video.generation();
-        shown_blink_on_ = blink_on;
+void WindowHost::send(const std::vector<Rect>& areas) {
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const Rect& area : areas)
+        rects.push_back({area.x, area.y, area.width, area.height});
+    if (renderer_ != nullptr) {
+        for (const SDL_Rect& rect : rects)
+            SDL_UpdateTexture(texture_, &rect,
+                              frame_buffer_.data() +
+                                  static_cast<std::size_t>(rect.y) * frame_size_.width + rect.x,
+                              frame_size_.width * static_cast<int>(sizeof(std::uint32_t)));
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
         return;
     }
+    if (!frame_buffer_.empty() && surface_->pixels != nullptr &&
+        surface_->format->format != SDL_PIXELFORMAT_RGB888 &&
+        surface_->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+        for (const SDL_Rect& rect : rects) {
+            auto* target = static_cast<std::uint8_t*>(surface_->pixels) +
+                           static_cast<std::size_t>(rect.y) * surface_->pitch +
+                           static_cast<std::size_t>(rect.x) * surface_->format->BytesPerPixel;
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888,
+                              frame_buffer_.data() +
+                                  static_cast<std::size_t>(rect.y) * frame_size_.width + rect.x,
+                              frame_size_.width * static_cast<int>(sizeof(std::uint32_t)),
+                              surface_->format->format, target, surface_->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
 
-    Size output;
-    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-    const PictureShape shape =
-        text ? text_shape(options().aspect) : graphics_shape(options().aspect);
-    const Rect picture = fit_picture(output, shape, options().integer_scale);
-    if (picture.width <= 0 || picture.height <= 0) {
+void WindowHost::resend() {
+    if (renderer_ != nullptr) {
+        if (texture_ == nullptr) return;
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    } else if (surface_ != nullptr && surface_ == SDL_GetWindowSurface(window_)) {
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
+void WindowHost::present(const pc::Machine& machine, bool blink_on) {
+    const pc::Video& video = machine.video();
+    const bool text = video.mode() == pc::VideoMode::text;
+    if (!first_picture_shown_) redraw_needed_ = true;
+    const bool screen_moved =
+        redraw_needed_ || video.generation() != shown_generation_ || text != shown_text_mode_ ||
+        (text && video.cursor_shown() && blink_on != shown_blink_on_);
+    if (recording())
+        messages_.set_status(Messages::Status::recording,
+                             running_time(machine.now_ns() - recording_started_ns_));
+    else
+        messages_.set_status(Messages::Status::recording, "");
+    const std::int64_t now = wall_ns();
+    if (!first_picture_shown_) messages_.say(keys_line, now);
+    if (!screen_moved && !redraw_needed_) {
+        // Nothing on the screen moved: only the messages may have.
+        const std::vector<MessageBox> boxes =
+            messages_.layout(frame_size_, compositor_.picture(), now);
+        if (boxes == message_boxes_) {
+            if (resend_needed_) resend();
+            resend_needed_ = false;
+            return;
+        }
+    }
+    bool everything = redraw_needed_;
+    const Frame frame = begin_frame(everything);
+    if (frame.pixels == nullptr) {
         // Minimised: nothing to draw on; restoring the window asks for the picture again.
-        shown_generation_ = video.generation();
-        shown_text_mode_ = text;
-        shown_blink_on_ = blink_on;
         redraw_needed_ = false;
         return;
     }
-    SDL_Texture* source = text ? text_texture_ : graphics_texture_;
-
-    Filter filter = options().filter;
-    if (options().integer_scale || whole_multiple(picture, shape.source)) filter = Filter::nearest;
-    if (filter == Filter::sharp && !SDL_RenderTargetSupported(renderer_)) filter = Filter::nearest;
-
-    SDL_Texture* shown = source;
-    SDL_SetTextureScaleMode(source,
-                            filter == Filter::nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (filter == Filter::sharp && software_renderer_ &&
-        scale_on_processor(picture, shape.source)) {
-        shown = scaled_;
-    } else if (filter == Filter::sharp) {
-        const Size factors = prescale_factors(picture, shape.source);
-        if (factors.width > 1 || factors.height > 1) {
-            const Size size{shape.source.width * factors.width,
-                            shape.source.height * factors.height};
-            if (SDL_Texture* enlarged = prescaled_texture(size);
-                enlarged != nullptr && SDL_SetRenderTarget(renderer_, enlarged) == 0) {
-                SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
-                SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                shown = enlarged;
-            }
-        }
+    const Rect picture = picture_rect(frame.size, text);
+    compositor_.set_layout(frame.size, picture, filter_);
+    message_boxes_ = messages_.layout(frame.size, picture, now);
+    static const std::vector<Rect> no_changes;
+    const std::vector<Rect>& changes = screen_moved ? screen_.update(video, blink_on) : no_changes;
+    if (screen_moved) {
+        shown_generation_ = video.generation();
+        shown_text_mode_ = text;
+        shown_blink_on_ = blink_on;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-    SDL_RenderCopy(renderer_, shown, nullptr, &target);
-    SDL_RenderPresent(renderer_);
-
-    shown_generation_ = video.generation();
-    shown_text_mode_ = text;
-    shown_blink_on_ = blink_on;
+    const std::vector<Rect>& areas =
+        compositor_.draw(frame, screen_, changes, message_boxes_, everything);
     redraw_needed_ = false;
+    if (areas.empty()) {
+        if (renderer_ == nullptr && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+        if (resend_needed_) resend();
+        resend_needed_ = false;
+        return;
+    }
+    if (resend_needed_) {
+        // Everything goes again: what the window system lost, and what changed.
+        send({{0, 0, frame.size.width, frame.size.height}});
+        resend_needed_ = false;
+    } else {
+        send(areas);
+    }
     last_present_wall_ns_ = wall_ns();
     ++presents_;
+    if (!first_picture_shown_) {
+        first_picture_shown_ = true;
+        report_time("first picture shown");
+    }
+    if (!notice_reported_ && machine.key_waits() >= 1) {
+        notice_reported_ = true;
+        report_time("notice shown");
+    }
+    if (present_observer_) present_observer_();
+}
+
+std::vector<std::uint32_t> WindowHost::redraw_from_nothing(Size& size) const {
+    size = frame_size_;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+    Compositor fresh;
+    fresh.set_layout(size, compositor_.picture(), filter_);
+    fresh.draw({pixels.data(), size.width, size}, screen_, {}, message_boxes_, true);
+    return pixels;
 }
 
 }  // namespace velvetreel::host::window

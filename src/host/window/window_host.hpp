@@ -1,26 +1,46 @@
 // The SDL2 window: shows the screen at its monitor's shape, feeds the keyboard, holds emulated
-// time to wall time, rings the bell, and keeps a few keys of its own for fullscreen and capture.
+// time to wall time, rings the bell, and keeps keys of its own: fullscreen, capture, pause,
+// fast-forward, mute, the shape and the filter.
+//
+// The picture is drawn on the processor and only where it changed (ScreenPicture finds the
+// rows, Compositor scales them and lays the messages over them); without a GPU it goes straight
+// into the window's own framebuffer, with one through SDL's renderer.
+//
+// Keys are typed into the emulated PC at moments a key script can name, so that --save-keys
+// writes exactly what happened: at the start of the next frame while the show runs, when the
+// program waits for a key, or at a refresh once a key has waited a quarter of a second of
+// emulated time (the ending, the start-up, a long frame).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/options.hpp"
 #include "host/session.hpp"
 #include "host/window/bell.hpp"
+#include "host/window/compositor.hpp"
 #include "host/window/layout.hpp"
+#include "host/window/messages.hpp"
 #include "host/window/pacer.hpp"
-#include "host/window/sharp_scaler.hpp"
-#include "pc/render.hpp"
+#include "host/window/screen_picture.hpp"
+#include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {
 
 class WindowHost final : public Session {
   public:
+    // How long a key typed in the window waits for the next frame to begin before it is typed
+    // at a refresh instead, in emulated time.
+    static constexpr std::int64_t key_hold_ns = 250'000'000;
+    // Keys waiting to be typed; more are dropped, as the PC's buffer would drop them.
+    static constexpr std::size_t most_held_keys = 64;
+
     // Null when no window can be opened; `error` then says why in one line.
     static std::unique_ptr<WindowHost> open(const Options& options, std::string& error);
     ~WindowHost() override;
@@ -28,6 +48,8 @@ class WindowHost final : public Session {
     void refresh(pc::Machine& machine) override;
     void idle(pc::Machine& machine) override;
     void beep(pc::Machine& machine) override;
+    void frame_starting(pc::Machine& machine, int frame) override;
+    void frame_finished(pc::Machine& machine, int frame) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
 
     // For tests: handles one event as if SDL had delivered it.
@@ -35,57 +57,106 @@ class WindowHost final : public Session {
     SDL_Window* sdl_window() const { return window_; }
     bool fullscreen() const { return fullscreen_; }
     int presents() const { return presents_; }
+    bool paused() const { return paused_; }
+    bool fast_forward() const { return fast_forward_; }
+    bool muted() const { return bell_.muted(); }
+    Filter filter() const { return filter_; }
+    bool aspect() const { return aspect_; }
+    // True when the picture goes straight into the window's framebuffer, false through a
+    // renderer (a GPU's).
+    bool draws_on_processor() const { return renderer_ == nullptr; }
+    // The whole window as a redraw from nothing would draw it now (the screen as last shown,
+    // the messages as last drawn): what the redraws of the changes must have left in it.
+    std::vector<std::uint32_t> redraw_from_nothing(Size& size) const;
+    // Called after every picture sent to the window.
+    void on_present(std::function<void()> observer) { present_observer_ = std::move(observer); }
 
   private:
     explicit WindowHost(const Options& options);
     bool create(std::string& error);
+    bool create_renderer(std::string& error);
 
     void pump_events(pc::Machine& machine);
     void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
+    void host_action(pc::Machine& machine, int action);
+    void hold_key(const pc::Machine& machine, pc::Keystroke key);
+    void quit(pc::Machine& machine);
+    // Types the held keys (and a held quit) as the items of `moment`.
+    void type_held_keys(pc::Machine& machine, KeyMoment moment);
+    // At a refresh: the held keys that have waited too long for a frame.
+    void type_overdue_keys(pc::Machine& machine);
+    bool in_the_show(const pc::Machine& machine) const;
+
     void toggle_fullscreen();
     void update_title();
+    void say(const std::string& text);
+    void set_pause(bool paused);
+    // Holds emulated time where it is, the window live, until the pause ends or a quit comes.
+    void hold_paused(pc::Machine& machine);
+    // Waits for an event or until `deadline_ns` of wall time (never long).
+    void wait_for_event(pc::Machine& machine, std::int64_t deadline_ns);
     // Waits, handling events, until wall time has caught up with emulated time.
     void hold_to_wall_time(pc::Machine& machine);
     void check_for_stop(pc::Machine& machine);
+    void take_screenshot(pc::Machine& machine);
 
-    bool screen_changed(const pc::Machine& machine) const;
-    void present(const pc::Machine& machine);
-    // False when the screen looks just as it was last shown.
-    bool upload_screen(const pc::Video& video, bool blink_on);
-    SDL_Texture* prescaled_texture(Size size);
-    SDL_Texture* scaled_texture(Size size);
-    // Sharp-bilinear done on the processor into a texture of the picture's size; false when
-    // it cannot be (the picture is then scaled by the renderer).
-    bool scale_on_processor(const Rect& picture, Size source);
-    static bool blink_on_at(std::int64_t emulated_ns);
+    // Sends to the window what changed. `blink_on`: the text cursor's half of its blink.
+    void present(const pc::Machine& machine, bool blink_on);
+    bool blink_on_at(std::int64_t emulated_ns) const;
+    Rect picture_rect(Size output, bool text) const;
+    // The pixels to draw into, of the window's size; invalid when there is nothing to draw on.
+    Frame begin_frame(bool& everything);
+    void send(const std::vector<Rect>& areas);
+    void resend();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* graphics_texture_ = nullptr;  // 320 x 200
-    SDL_Texture* text_texture_ = nullptr;      // 640 x 200
-    SDL_Texture* prescaled_ = nullptr;         // sharp-bilinear's whole-multiple enlargement
-    Size prescaled_size_;
-    SDL_Texture* scaled_ = nullptr;  // the picture already at its size on the window
-    Size scaled_size_;
-    SharpScaler scaler_;
-    bool software_renderer_ = false;
+    SDL_Renderer* renderer_ = nullptr;  // null: straight into the window's framebuffer
+    SDL_Texture* texture_ = nullptr;    // the renderer's copy of the window's picture
+    Size texture_size_;
+    SDL_Surface* surface_ = nullptr;  // the framebuffer last drawn into
+    Size surface_size_;
     bool video_started_ = false;
+    std::vector<std::uint32_t> frame_buffer_;  // when the framebuffer is not the window's own
+    Size frame_size_;
 
-    std::vector<std::uint32_t> pixels_;  // the screen as 0xAARRGGBB, for the texture
-    std::vector<std::uint32_t> shown_pixels_;
-    pc::ScreenImage text_image_;
+    ScreenPicture screen_;
+    Compositor compositor_;
+    Messages messages_;
+    std::vector<MessageBox> message_boxes_;
 
     Pacer pacer_;
     Bell bell_;
+    Filter filter_;
+    bool aspect_;
     bool fullscreen_ = false;
     bool redraw_needed_ = true;
+    bool resend_needed_ = false;
+    bool first_picture_shown_ = false;
+    bool notice_reported_ = false;
     bool shown_text_mode_ = false;
     bool shown_blink_on_ = true;
-    bool shown_recording_ = false;
     std::uint64_t shown_generation_ = 0;
     std::int64_t last_present_wall_ns_ = 0;
     std::int64_t last_pump_wall_ns_ = 0;
     int presents_ = 0;
+    std::function<void()> present_observer_;
+
+    // Keys typed in the window and not yet typed into the PC.
+    std::vector<pc::Keystroke> held_keys_;
+    std::int64_t held_since_ns_ = 0;  // emulated time the oldest came
+    bool quit_held_ = false;          // the window was closed: leaves like F1 when it is typed
+    std::int64_t last_frame_mark_ns_ = -1;
+    int frame_ = 0;
+    bool waiting_ = false;  // inside idle(): the program waits for a key
+
+    bool pause_requested_ = false;
+    bool paused_ = false;
+    bool paused_by_focus_ = false;
+    int paused_frame_ = 0;  // the frame a pause began at the end of, or 0
+    bool fast_forward_ = false;
+    bool shown_recording_ = false;
+    std::int64_t recording_started_ns_ = 0;  // emulated
+    std::string title_;
 };
 
 }  // namespace velvetreel::host::window
