@@ -67,7 +67,7 @@ start_window() {
     mkdir -p "$work/capture"
     local started
     started=$(date +%s%N)
-    "$program" --data "$data" "${clock[@]}" --capture-dir "$work/capture" "$@" \
+    "$program" --data "$data" "${clock[@]}" --capture-dir "$work/capture" --no-messages "$@" \
         >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!
     if ! find_program_window; then

@@ -55,23 +55,34 @@ PictureScaler& Compositor::scaler_for(Filter filter) {
 }
 
 void Compositor::add_area(const Rect& area) {
-    Rect merged = intersection(area, {0, 0, window_.width, window_.height});
-    if (empty(merged)) return;
-    // Areas that overlap, or that together cost no more as one, are drawn as one.
-    for (bool again = true; again;) {
-        again = false;
-        for (auto it = areas_.begin(); it != areas_.end(); ++it) {
-            const Rect both = bounding(*it, merged);
-            if (!empty(intersection(*it, merged)) ||
-                area_of(both) <= area_of(*it) + area_of(merged)) {
-                merged = both;
-                areas_.erase(it);
-                again = true;
-                break;
-            }
-        }
+    const Rect inside = intersection(area, {0, 0, window_.width, window_.height});
+    if (!empty(inside)) areas_.push_back(inside);
+}
+
+std::vector<Rect> rectangles_to_send(std::vector<Rect> areas, std::size_t most) {
+    // Bands: areas in order from the top, joined while they overlap or nearly touch downwards.
+    constexpr int near_rows = 4;
+    std::sort(areas.begin(), areas.end(), [](const Rect& a, const Rect& b) { return a.y < b.y; });
+    std::vector<Rect> bands;
+    for (const Rect& area : areas) {
+        if (!bands.empty() && area.y <= bands.back().y + bands.back().height + near_rows)
+            bands.back() = bounding(bands.back(), area);
+        else
+            bands.push_back(area);
     }
-    areas_.push_back(merged);
+    // Still too many: neighbouring bands joined, the least wasteful first.
+    while (bands.size() > std::max<std::size_t>(most, 1)) {
+        std::size_t best = 0;
+        long long least = -1;
+        for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+            const long long waste = static_cast<long long>(area_of(bounding(bands[i], bands[i + 1]))) -
+                                    area_of(bands[i]) - area_of(bands[i + 1]);
+            if (least < 0 || waste < least) least = waste, best = i;
+        }
+        bands[best] = bounding(bands[best], bands[best + 1]);
+        bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    return bands;
 }
 
 const std::vector<Rect>& Compositor::draw(const Frame& frame, const ScreenPicture& screen,

@@ -29,6 +29,10 @@ struct Frame {
 // the CRT look never does.
 Filter effective_filter(Filter filter, const Rect& picture, Size source);
 
+// The rectangles to send for the areas drawn: fewer and larger (each sent rectangle is a
+// request to the window system), at most `most`, holding every area.
+std::vector<Rect> rectangles_to_send(std::vector<Rect> areas, std::size_t most = 16);
+
 class Compositor {
   public:
     // What the window shows: its size, where the picture goes in it, the filter. A change
@@ -39,7 +43,8 @@ class Compositor {
     // Draws into `frame` (of the window's size) what changed since the last draw: the
     // `changes` of `screen` (source rectangles, as ScreenPicture::update gives them), and the
     // lines of `messages` that differ from those drawn last. `everything` redraws the whole
-    // window. Returns the rectangles of the window drawn (none when nothing changed).
+    // window. Returns the rectangles of the window drawn (none when nothing changed); they may
+    // overlap, each drawn whole.
     const std::vector<Rect>& draw(const Frame& frame, const ScreenPicture& screen,
                                   const std::vector<Rect>& changes,
                                   const std::vector<MessageBox>& messages, bool everything);

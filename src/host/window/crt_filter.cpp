@@ -223,9 +223,10 @@ void CrtFilter::build_beams() {
     }
 }
 
-void CrtFilter::bloom_row(const std::uint32_t* row, std::uint32_t* out) const {
+void CrtFilter::bloom_row(const std::uint32_t* row, std::uint32_t* out, int first,
+                          int last) const {
     const int width = source_.width;
-    for (int x = 0; x < width; ++x) {
+    for (int x = first; x <= last; ++x) {
         const std::uint32_t pixel = row[x];
         const std::uint32_t left = row[std::max(0, x - 1)];
         const std::uint32_t right = row[std::min(width - 1, x + 1)];
@@ -257,8 +258,13 @@ void CrtFilter::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch
         first_row = std::min({first_row, plan.near, plan.far});
         last_row = std::max({last_row, plan.near, plan.far});
     }
+    // The source columns the area reads, and one on each side for the bloom.
+    const int first_column = std::max(0, columns_[static_cast<std::size_t>(x0)].first - 1);
+    const int last_column =
+        std::min(source_.width - 1, columns_[static_cast<std::size_t>(x1 - 1)].second + 1);
     for (int r = first_row; r <= last_row; ++r) {
-        bloom_row(in + static_cast<std::size_t>(r) * source_.width, bloomed_.data());
+        bloom_row(in + static_cast<std::size_t>(r) * source_.width, bloomed_.data(), first_column,
+                  last_column);
         std::uint32_t* widened = widened_.data() + static_cast<std::size_t>(r) * width;
         for (int x = x0; x < x1; ++x) {
             const Tap& tap = columns_[static_cast<std::size_t>(x)];

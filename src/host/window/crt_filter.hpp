@@ -57,7 +57,8 @@ class CrtFilter final : public PictureScaler {
     };
 
     void build_beams();
-    void bloom_row(const std::uint32_t* row, std::uint32_t* out) const;
+    // Columns first..last of one source row, each brightened towards its brighter neighbours.
+    void bloom_row(const std::uint32_t* row, std::uint32_t* out, int first, int last) const;
     // One output row's columns x0..x1-1: row `a` through beam `near`, plus row `b` through
     // `far` when there is one.
     void light_row(const std::uint32_t* a, const std::uint32_t* b, const Beam& near,

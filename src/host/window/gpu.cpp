@@ -32,4 +32,16 @@ bool gpu_renders(SDL_Window* window) {
     return true;
 }
 
+int event_descriptor(SDL_Window* window) {
+#if VELVETREEL_WINDOW_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return -1;
+}
+
 }  // namespace velvetreel::host::window

@@ -1,4 +1,5 @@
-// Whether a window's picture would be drawn by a GPU, asked without making a renderer.
+// What the window system is asked about the window without going through a renderer: whether
+// its picture would be drawn by a GPU, and where its events arrive.
 #pragma once
 
 #include <SDL.h>
@@ -10,5 +11,9 @@ namespace velvetreel::host::window {
 // without them the accelerated renderer is OpenGL emulated on the processor, which costs far
 // more than drawing into the window's framebuffer, and starts threads and takes memory on top.
 bool gpu_renders(SDL_Window* window);
+
+// The file descriptor that becomes readable when the window system has events for `window`
+// (the X11 connection), or -1 where there is none to wait on.
+int event_descriptor(SDL_Window* window);
 
 }  // namespace velvetreel::host::window

@@ -8,23 +8,13 @@ namespace velvetreel::host::window {
 namespace {
 
 constexpr std::size_t shown_bytes = pc::shown_page_bytes;  // of each plane
+// Changed cells this few apart are told as one run: a rectangle has its cost too.
+constexpr int graphics_gap_bytes = 2;  // 16 pixels
+constexpr int text_gap_pixels = 16;
 
 std::uint32_t argb(const pc::Rgb& colour) {
     return 0xFF000000u | (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) |
            std::uint32_t{colour.b};
-}
-
-// The first and last positions where two runs of `n` bytes differ, widened to hold `span`.
-void widen_to_differences(const std::uint8_t* a, const std::uint8_t* b, int n, Span& span) {
-    if (std::memcmp(a, b, static_cast<std::size_t>(n)) == 0) return;
-    int first = 0;
-    while (a[first] == b[first])
-        ++first;
-    int last = n - 1;
-    while (a[last] == b[last])
-        --last;
-    span = span.empty() ? Span{first, last}
-                        : Span{std::min(span.first, first), std::max(span.last, last)};
 }
 
 }  // namespace
@@ -33,12 +23,11 @@ ScreenPicture::ScreenPicture()
     : pixels_(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height),
       shown_planes_(pc::plane_count * shown_bytes),
       shown_text_(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height),
-      row_changes_(pc::screen_height) {
-    static_assert(pc::text_image_height == pc::screen_height);
-}
+      changed_cells_(pc::text_image_width) {}
 
 const std::vector<Rect>& ScreenPicture::update(const pc::Video& video, bool blink_on) {
     changed_.clear();
+    open_.clear();
     const bool text = video.mode() == pc::VideoMode::text;
     if (text != text_mode_) known_ = false;
     text_mode_ = text;
@@ -46,48 +35,65 @@ const std::vector<Rect>& ScreenPicture::update(const pc::Video& video, bool blin
         update_text(video, blink_on);
     else
         update_graphics(video);
+    for (const Open& open : open_)
+        changed_.push_back(open.rect);
     known_ = true;
     return changed_;
 }
 
 void ScreenPicture::update_graphics(const pc::Video& video) {
     const std::size_t page = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
-    const bool everything = !known_ || video.palette() != shown_palette_;
-    for (int y = 0; y < pc::screen_height; ++y) {
-        Span& columns = row_changes_[static_cast<std::size_t>(y)];
-        columns = everything ? Span{0, pc::bytes_per_row - 1} : Span{};
-        if (everything) continue;
-        const auto offset = static_cast<std::size_t>(y) * pc::bytes_per_row;
-        for (int k = 0; k < pc::plane_count; ++k)
-            widen_to_differences(video.plane(k) + page + offset,
-                                 shown_planes_.data() + k * shown_bytes + offset,
-                                 pc::bytes_per_row, columns);
+    const auto& palette = video.palette();
+    // The attributes whose colour changed, as masks: bit k set when plane k is 1 for it.
+    std::array<int, pc::colour_count> recoloured{};
+    int recoloured_count = 0;
+    if (known_)
+        for (int a = 0; a < pc::colour_count; ++a)
+            if ((palette[static_cast<std::size_t>(a)] & 15) !=
+                (shown_palette_[static_cast<std::size_t>(a)] & 15))
+                recoloured[static_cast<std::size_t>(recoloured_count++)] = a;
+    const std::uint8_t* planes[pc::plane_count];
+    const std::uint8_t* shown[pc::plane_count];
+    for (int k = 0; k < pc::plane_count; ++k) {
+        planes[k] = video.plane(k) + page;
+        shown[k] = shown_planes_.data() + k * shown_bytes;
     }
-    // Convert and keep the rows that changed, run by run.
-    for (int y = 0; y < pc::screen_height;) {
-        if (row_changes_[static_cast<std::size_t>(y)].empty()) {
-            ++y;
-            continue;
+    std::uint8_t* changed = changed_cells_.data();
+    for (int y = 0; y < pc::screen_height; ++y) {
+        const auto offset = static_cast<std::size_t>(y) * pc::bytes_per_row;
+        if (known_ && recoloured_count == 0) {
+            // Most rows are as they were: one comparison of each plane's row says so.
+            bool same = true;
+            for (int k = 0; k < pc::plane_count && same; ++k)
+                same = std::memcmp(planes[k] + offset, shown[k] + offset, pc::bytes_per_row) == 0;
+            if (same) continue;
         }
-        int last = y;
-        while (last + 1 < pc::screen_height &&
-               !row_changes_[static_cast<std::size_t>(last + 1)].empty())
-            ++last;
-        pc::render_graphics_argb_rows(video, y, last, pixels_.data());
-        const auto offset = static_cast<std::size_t>(y) * pc::bytes_per_row;
-        const auto bytes = static_cast<std::size_t>(last - y + 1) * pc::bytes_per_row;
+        bool any = !known_;
+        for (int b = 0; b < pc::bytes_per_row; ++b) {
+            const std::size_t i = offset + static_cast<std::size_t>(b);
+            std::uint8_t differs = known_ ? 0 : 0xFF;
+            for (int k = 0; k < pc::plane_count; ++k)
+                differs |= static_cast<std::uint8_t>(planes[k][i] ^ shown[k][i]);
+            // The pixels of this byte showing a recoloured attribute.
+            for (int r = 0; r < recoloured_count && differs == 0; ++r) {
+                std::uint8_t match = 0xFF;
+                for (int k = 0; k < pc::plane_count; ++k)
+                    match &= (recoloured[static_cast<std::size_t>(r)] >> k & 1) != 0
+                                 ? planes[k][i]
+                                 : static_cast<std::uint8_t>(~planes[k][i]);
+                differs |= match;
+            }
+            changed[b] = differs != 0;
+            any = any || differs != 0;
+        }
+        if (!any) continue;
+        pc::render_graphics_argb_rows(video, y, y, pixels_.data());
         for (int k = 0; k < pc::plane_count; ++k)
-            std::memcpy(shown_planes_.data() + k * shown_bytes + offset,
-                        video.plane(k) + page + offset, bytes);
-        y = last + 1;
+            std::memcpy(shown_planes_.data() + k * shown_bytes + offset, planes[k] + offset,
+                        pc::bytes_per_row);
+        add_changed_row(y, changed, pc::bytes_per_row, 8, graphics_gap_bytes);
     }
-    shown_palette_ = video.palette();
-    // Plane bytes to pixels: eight to a byte.
-    for (int y = 0; y < pc::screen_height; ++y) {
-        Span& columns = row_changes_[static_cast<std::size_t>(y)];
-        if (!columns.empty()) columns = {columns.first * 8, columns.last * 8 + 7};
-    }
-    add_changed_rows(row_changes_);
+    shown_palette_ = palette;
 }
 
 void ScreenPicture::update_text(const pc::Video& video, bool blink_on) {
@@ -97,37 +103,57 @@ void ScreenPicture::update_text(const pc::Video& video, bool blink_on) {
     std::array<std::uint32_t, pc::colour_count> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = argb(text_image_.palette[i]);
+    std::uint8_t* changed = changed_cells_.data();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = text_image_.pixels.data() + static_cast<std::size_t>(y) * width;
         std::uint8_t* shown = shown_text_.data() + static_cast<std::size_t>(y) * width;
-        Span& columns = row_changes_[static_cast<std::size_t>(y)];
-        columns = known_ ? Span{} : Span{0, width - 1};
-        if (known_) widen_to_differences(row, shown, width, columns);
-        if (columns.empty()) continue;
-        std::memcpy(shown + columns.first, row + columns.first,
-                    static_cast<std::size_t>(columns.last - columns.first + 1));
+        if (known_ && std::memcmp(row, shown, static_cast<std::size_t>(width)) == 0) continue;
         std::uint32_t* pixels = pixels_.data() + static_cast<std::size_t>(y) * width;
-        for (int x = columns.first; x <= columns.last; ++x)
+        for (int x = 0; x < width; ++x) {
+            changed[x] = !known_ || row[x] != shown[x];
             pixels[x] = colours[row[x] & 0x0F];
+        }
+        std::memcpy(shown, row, static_cast<std::size_t>(width));
+        add_changed_row(y, changed, width, 1, text_gap_pixels);
     }
-    add_changed_rows(row_changes_);
 }
 
-void ScreenPicture::add_changed_rows(const std::vector<Span>& columns) {
-    const int height = static_cast<int>(columns.size());
-    for (int y = 0; y < height;) {
-        if (columns[static_cast<std::size_t>(y)].empty()) {
-            ++y;
+void ScreenPicture::add_changed_row(int y, const std::uint8_t* changed, int cells, int cell_width,
+                                    int gap) {
+    for (int c = 0; c < cells;) {
+        if (!changed[c]) {
+            ++c;
             continue;
         }
-        Span across = columns[static_cast<std::size_t>(y)];
-        int last = y;
-        while (last + 1 < height && !columns[static_cast<std::size_t>(last + 1)].empty()) {
-            const Span& next = columns[static_cast<std::size_t>(++last)];
-            across = {std::min(across.first, next.first), std::max(across.last, next.last)};
+        // A run of changed cells, through gaps of at most `gap`.
+        int last = c;
+        for (int next = c + 1; next < cells && next <= last + gap + 1; ++next)
+            if (changed[next]) last = next;
+        const int x0 = c * cell_width;
+        const int x1 = (last + 1) * cell_width;
+        // Joined to a rectangle of the row above that it overlaps and about matches in width:
+        // a long run and a short one under it make two rectangles, not one as wide as the long
+        // and as tall as both.
+        Open* joined = nullptr;
+        for (Open& open : open_) {
+            const int left = std::min(open.rect.x, x0);
+            const int right = std::max(open.rect.x + open.rect.width, x1);
+            const int narrowest = std::min(open.rect.width, x1 - x0);
+            if (open.seen == y - 1 && open.rect.x < x1 && x0 < open.rect.x + open.rect.width &&
+                4 * (right - left) <= 5 * narrowest) {
+                joined = &open;
+                break;
+            }
         }
-        changed_.push_back({across.first, y, across.last - across.first + 1, last - y + 1});
-        y = last + 1;
+        if (joined != nullptr) {
+            const int left = std::min(joined->rect.x, x0);
+            const int right = std::max(joined->rect.x + joined->rect.width, x1);
+            joined->rect = {left, joined->rect.y, right - left, y - joined->rect.y + 1};
+            joined->seen = y;
+        } else {
+            open_.push_back({{x0, y, x1 - x0, 1}, y});
+        }
+        c = last + 1;
     }
 }
 

@@ -1,6 +1,9 @@
 // The screen as the window's picture (0xAARRGGBB, 320 x 200 or the 640 x 200 text picture),
 // brought up to date by what changed alone: the display memory of the visible page is compared
-// with what was last shown, row by row, and only the rows that differ are converted.
+// with what was last shown, and only the rows that differ are converted. A palette change
+// counts only where the attributes it recoloured are. The changes are told as rectangles that
+// hug them: the stars and the light dots of the scene are scattered, and most of the picture
+// between them stays.
 #pragma once
 
 #include <array>
@@ -32,9 +35,15 @@ class ScreenPicture {
   private:
     void update_graphics(const pc::Video& video);
     void update_text(const pc::Video& video, bool blink_on);
-    // Adds the changed row spans `columns[y]` (empty where a row is unchanged) as rectangles:
-    // runs of neighbouring changed rows, each as wide as its rows' changes together.
-    void add_changed_rows(const std::vector<Span>& columns);
+    // Adds the changed cells of a row (`changed[i]` for cells of `cell_width` pixels) to the
+    // rectangles: runs of changed cells with gaps of at most `gap` cells, joined to a rectangle
+    // of the row above that they overlap.
+    void add_changed_row(int y, const std::uint8_t* changed, int cells, int cell_width, int gap);
+
+    struct Open {
+        Rect rect;
+        int seen = 0;  // the last row it grew on
+    };
 
     bool known_ = false;
     bool text_mode_ = false;
@@ -46,7 +55,8 @@ class ScreenPicture {
     // Text: the colour numbers of the text picture as last converted.
     pc::ScreenImage text_image_;
     std::vector<std::uint8_t> shown_text_;
-    std::vector<Span> row_changes_;
+    std::vector<std::uint8_t> changed_cells_;  // of one row
+    std::vector<Open> open_;                  // rectangles still growing downwards
 };
 
 }  // namespace velvetreel::host::window

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string_view>
 
+#include <poll.h>
+
 #include "host/key_script.hpp"
 #include "host/signals.hpp"
 #include "host/window/gpu.hpp"
@@ -26,6 +28,8 @@ constexpr std::int64_t cursor_blink_ns = 16 * pc::Machine::refresh_period_ns;
 // Unpaced (--machine-speed max, fast-forward), events are still read this often, and the
 // screen shown at most at the display's own rate.
 constexpr std::int64_t unpaced_event_interval_ns = 5'000'000;
+// How far emulated time may run ahead of the wall clock while the screen does not change.
+constexpr std::int64_t lookahead_ns = 50'000'000;
 // However long the window waits for something, it looks at the signals this often.
 constexpr std::int64_t longest_event_wait_ns = 100'000'000;
 // Fits across the default window at the font's own size.
@@ -167,6 +171,7 @@ bool WindowHost::create(std::string& error) {
     }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
+    event_descriptor_ = event_descriptor(window_);
     if (options().record) recording_started_ns_ = 0;
     update_title();
     return true;
@@ -187,17 +192,25 @@ bool WindowHost::create_renderer(std::string& error) {
 void WindowHost::refresh(pc::Machine& machine) {
     const bool paced = !options().machine_speed_max && !fast_forward_;
     const std::int64_t now = wall_ns();
-    if (paced || now - last_pump_wall_ns_ >= unpaced_event_interval_ns) {
-        last_pump_wall_ns_ = now;
+    // The window system is asked for events every few milliseconds, not at every refresh:
+    // each asking costs calls into the kernel.
+    if (now - last_pump_wall_ns_ >= unpaced_event_interval_ns ||
+        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)
         pump_events(machine);
-    }
     type_due_time_items(machine);
     if (!waiting_) type_overdue_keys(machine);
     if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
+    bool drawn = false;
     if (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
-        present(machine, blink_on_at(machine.now_ns()));
+        drawn = draw_changes(machine, blink_on_at(machine.now_ns()));
     record_refresh(machine);
-    if (paced && !fast_forward_ && !machine.quit_requested()) hold_to_wall_time(machine);
+    if (paced && !machine.quit_requested()) {
+        // While the screen stays as it is, emulated time may run a little ahead of the wall
+        // clock (the window wakes less often); a change waits for its moment to be shown.
+        const std::int64_t ahead = pacer_.wait_ns(machine.now_ns(), wall_ns());
+        if (drawn || ahead > lookahead_ns) hold_to_wall_time(machine);
+    }
+    if (drawn) send_drawn();
 }
 
 void WindowHost::idle(pc::Machine& machine) {
@@ -299,6 +312,7 @@ void WindowHost::type_overdue_keys(pc::Machine& machine) {
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
+    last_pump_wall_ns_ = wall_ns();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(machine, event);
@@ -514,8 +528,18 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
     for (;;) {
         const std::int64_t wait = pacer_.wait_ns(machine.now_ns(), wall_ns());
         if (wait <= 0 || machine.quit_requested() || fast_forward_) return;
-        const int wait_ms = static_cast<int>(std::clamp<std::int64_t>(
-            (wait + 999'999) / 1'000'000, 1, pc::Machine::refresh_period_ns / 1'000'000 + 1));
+        const int wait_ms = static_cast<int>(
+            std::clamp<std::int64_t>((wait + 999'999) / 1'000'000, 1, longest_event_wait_ns / 1'000'000));
+        if (event_descriptor_ >= 0) {
+            // Asleep on the window system's connection: woken by an event, a signal or the
+            // time, without asking SDL (each asking is a round of calls into the kernel).
+            pollfd connection{event_descriptor_, POLLIN, 0};
+            if (poll(&connection, 1, wait_ms) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+                pump_events(machine);
+            else
+                check_for_stop(machine);
+            continue;
+        }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, wait_ms)) {
             handle_event(machine, event);
@@ -629,6 +653,10 @@ void WindowHost::resend() {
 }
 
 void WindowHost::present(const pc::Machine& machine, bool blink_on) {
+    if (draw_changes(machine, blink_on)) send_drawn();
+}
+
+bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     if (!first_picture_shown_) redraw_needed_ = true;
@@ -642,14 +670,14 @@ void WindowHost::present(const pc::Machine& machine, bool blink_on) {
         messages_.set_status(Messages::Status::recording, "");
     const std::int64_t now = wall_ns();
     if (!first_picture_shown_) messages_.say(keys_line, now);
-    if (!screen_moved && !redraw_needed_) {
+    if (!screen_moved) {
         // Nothing on the screen moved: only the messages may have.
         const std::vector<MessageBox> boxes =
             messages_.layout(frame_size_, compositor_.picture(), now);
         if (boxes == message_boxes_) {
             if (resend_needed_) resend();
             resend_needed_ = false;
-            return;
+            return false;
         }
     }
     bool everything = redraw_needed_;
@@ -657,7 +685,7 @@ void WindowHost::present(const pc::Machine& machine, bool blink_on) {
     if (frame.pixels == nullptr) {
         // Minimised: nothing to draw on; restoring the window asks for the picture again.
         redraw_needed_ = false;
-        return;
+        return false;
     }
     const Rect picture = picture_rect(frame.size, text);
     compositor_.set_layout(frame.size, picture, filter_);
@@ -669,29 +697,32 @@ void WindowHost::present(const pc::Machine& machine, bool blink_on) {
         shown_text_mode_ = text;
         shown_blink_on_ = blink_on;
     }
+    if (!notice_reported_ && machine.key_waits() >= 1) notice_due_ = true;
     const std::vector<Rect>& areas =
         compositor_.draw(frame, screen_, changes, message_boxes_, everything);
     redraw_needed_ = false;
-    if (areas.empty()) {
-        if (renderer_ == nullptr && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-        if (resend_needed_) resend();
-        resend_needed_ = false;
-        return;
-    }
     if (resend_needed_) {
         // Everything goes again: what the window system lost, and what changed.
-        send({{0, 0, frame.size.width, frame.size.height}});
+        to_send_.assign(1, {0, 0, frame.size.width, frame.size.height});
         resend_needed_ = false;
     } else {
-        send(areas);
+        to_send_ = rectangles_to_send(areas);
     }
+    if (to_send_.empty() && renderer_ == nullptr && SDL_MUSTLOCK(surface_))
+        SDL_UnlockSurface(surface_);
+    return !to_send_.empty();
+}
+
+void WindowHost::send_drawn() {
+    send(to_send_);
+    to_send_.clear();
     last_present_wall_ns_ = wall_ns();
     ++presents_;
     if (!first_picture_shown_) {
         first_picture_shown_ = true;
         report_time("first picture shown");
     }
-    if (!notice_reported_ && machine.key_waits() >= 1) {
+    if (notice_due_ && !notice_reported_) {
         notice_reported_ = true;
         report_time("notice shown");
     }

@@ -100,7 +100,11 @@ class WindowHost final : public Session {
     void check_for_stop(pc::Machine& machine);
     void take_screenshot(pc::Machine& machine);
 
-    // Sends to the window what changed. `blink_on`: the text cursor's half of its blink.
+    // Draws into the window's picture what changed (`blink_on`: the text cursor's half of its
+    // blink); true when there is something to send.
+    bool draw_changes(const pc::Machine& machine, bool blink_on);
+    // Sends what draw_changes drew.
+    void send_drawn();
     void present(const pc::Machine& machine, bool blink_on);
     bool blink_on_at(std::int64_t emulated_ns) const;
     Rect picture_rect(Size output, bool text) const;
@@ -116,6 +120,7 @@ class WindowHost final : public Session {
     SDL_Surface* surface_ = nullptr;  // the framebuffer last drawn into
     Size surface_size_;
     bool video_started_ = false;
+    int event_descriptor_ = -1;  // where the window system's events arrive, if known
     std::vector<std::uint32_t> frame_buffer_;  // when the framebuffer is not the window's own
     Size frame_size_;
 
@@ -133,6 +138,8 @@ class WindowHost final : public Session {
     bool resend_needed_ = false;
     bool first_picture_shown_ = false;
     bool notice_reported_ = false;
+    bool notice_due_ = false;
+    std::vector<Rect> to_send_;
     bool shown_text_mode_ = false;
     bool shown_blink_on_ = true;
     std::uint64_t shown_generation_ = 0;
