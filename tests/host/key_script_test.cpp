@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/key_script.hpp"
+#include "pc/machine.hpp"
 
 namespace velvetreel::host {
 namespace {
@@ -96,6 +97,66 @@ TEST(KeyScript, BadItemsAreRefusedWithTheItemNamed) {
         EXPECT_EQ(message.find('\n'), std::string::npos);
         for (const char c : message)
             EXPECT_TRUE(c >= 32 && c < 127) << script << ": " << message;
+    }
+}
+
+TEST(KeyScript, TimeItemsAndKeysWithTheirShift) {
+    const auto items = items_of("t0.07:F1 t31.5:Shift+F1,ctrl+f10,Alt+F12 T12:Shift+Tab");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0].is_time());
+    EXPECT_FALSE(items[0].is_wait());
+    EXPECT_FALSE(items[0].is_frame());
+    EXPECT_EQ(items[0].time, 7);
+    EXPECT_EQ(items[1].time, 3150);
+    EXPECT_EQ(items[2].time, 1200);
+    const std::vector<pc::Keystroke> shifted = {{0, 0x54}, {0, 0x67}, {0, 0x8C}};
+    EXPECT_EQ(items[1].keys, shifted);
+    EXPECT_EQ(items[2].keys, (std::vector<pc::Keystroke>{{0, pc::scan::tab}}));
+    for (const std::string bad : {"t:F1", "t1.234:F1", "t-1:F1", "tx:F1", "t1.:F1"}) {
+        const auto result = parse_key_script(bad);
+        ASSERT_TRUE(std::holds_alternative<KeyScriptError>(result)) << bad;
+    }
+    EXPECT_TRUE(std::holds_alternative<KeyScriptError>(parse_key_script("5:Shift+Esc")));
+    EXPECT_TRUE(std::holds_alternative<KeyScriptError>(parse_key_script("5:Ctrl+F13")));
+}
+
+TEST(KeyScript, EveryKeyTheWindowTypesHasANameThatReadsBack) {
+    std::vector<pc::Keystroke> keys;
+    for (char c = 32; c < 127; ++c)
+        keys.push_back(pc::character_keystroke(c));
+    for (const std::uint8_t code :
+         {pc::scan::up, pc::scan::down, pc::scan::left, pc::scan::right, pc::scan::home,
+          pc::scan::end, pc::scan::page_up, pc::scan::page_down, pc::scan::insert, pc::scan::del,
+          pc::scan::tab})
+        keys.push_back({0, code});
+    keys.push_back({'\r', pc::scan::enter});
+    keys.push_back({27, pc::scan::esc});
+    keys.push_back({'\t', pc::scan::tab});
+    keys.push_back({'\b', pc::scan::backspace});
+    for (int n = 1; n <= 12; ++n)
+        for (const auto shift : {pc::KeyShift::none, pc::KeyShift::shift, pc::KeyShift::ctrl,
+                                 pc::KeyShift::alt})
+            keys.push_back({0, pc::function_key_scan_code(n, shift)});
+    for (const pc::Keystroke key : keys) {
+        const std::string name = key_name(key);
+        ASSERT_FALSE(name.empty()) << int(key.character) << "/" << int(key.scan_code);
+        EXPECT_EQ(single_key("5:" + name), key) << name;
+    }
+    EXPECT_TRUE(key_name({0, 0x77}).empty());  // Ctrl+Home: no key of the window's
+}
+
+TEST(KeyScript, ATimeItemNamesTheRefreshThatTypesIt) {
+    // A refresh at emulated time t types the items at or before its tick; the item the window
+    // writes for it is typed by that refresh and by none before it.
+    const std::int64_t period = pc::Machine::refresh_period_ns;
+    for (std::int64_t tick = 1; tick < 3000; tick += 7) {
+        for (const std::int64_t into : {std::int64_t{0}, period / 3, period - 1}) {
+            const std::int64_t now = tick * period + into;
+            const int item = time_item_for_refresh(now);
+            EXPECT_TRUE(time_item_due(item, now)) << now;
+            // The refresh before, however late in its period.
+            EXPECT_FALSE(time_item_due(item, tick * period - 1)) << now;
+        }
     }
 }
 
