@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::testing {
 

@@ -1,14 +1,14 @@
 // The time-of-day text, the seeding read of the clock and the busy wait on the text.
-#include "flow/time_of_day.hpp"
+#include "program/time_of_day.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "flow_fixture.hpp"
+#include "support/program_rig.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 namespace {
 
 using testing::ProgramRig;
@@ -101,4 +101,4 @@ TEST(SeedRandom, ReadsTheClockOnceAndSeedsFromIt) {
 }
 
 }  // namespace
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

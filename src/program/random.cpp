@@ -1,9 +1,9 @@
-#include "flow/random.hpp"
+#include "program/random.hpp"
 
 #include <bit>
 #include <cmath>
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 double Random::random_real() {
     const std::uint64_t next = static_cast<std::uint64_t>(state_) * multiplier + increment;
@@ -29,4 +29,4 @@ std::int64_t round_half_even(double value) {
     return result;
 }
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

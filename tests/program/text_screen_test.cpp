@@ -1,5 +1,5 @@
 // The 80 x 25 text screen: line ends, the column-81 rule, scrolling of rows 1-24 only, colours.
-#include "flow/text_screen.hpp"
+#include "program/text_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 
 #include "display/run_time_error.hpp"
-#include "flow_fixture.hpp"
+#include "support/program_rig.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 namespace {
 
 using testing::ProgramRig;
@@ -172,4 +172,4 @@ TEST(TextScreen, BeepSoundsTheBellOnce) {
 }
 
 }  // namespace
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

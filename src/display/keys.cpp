@@ -1,8 +1,8 @@
-#include "input/keys.hpp"
+#include "display/keys.hpp"
 
 #include <algorithm>
 
-namespace velvetreel::input {
+namespace velvetreel::display {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool Keys::next_key(KeyBytes& out, bool wait) {
     return true;
 }
 
-}  // namespace velvetreel::input
+}  // namespace velvetreel::display

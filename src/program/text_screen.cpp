@@ -1,10 +1,10 @@
-#include "flow/text_screen.hpp"
+#include "program/text_screen.hpp"
 
 #include <algorithm>
 
 #include "display/run_time_error.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::uint8_t TextScreen::colour_byte() const {
     return static_cast<std::uint8_t>(foreground_ | (background_ << 4));
 }
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

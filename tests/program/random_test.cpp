@@ -1,12 +1,12 @@
 // The 24-bit generator, its seeding from the clock, and rounding halves to even.
-#include "flow/random.hpp"
+#include "program/random.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 namespace {
 
 TEST(RandomReal, FirstDrawsFromTheStartingState) {
@@ -94,4 +94,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundHalfEven, ::testing::Values(
 // clang-format on
 
 }  // namespace
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "display/sprites.hpp"
-#include "flow/program.hpp"
+#include "ending/blow_out.hpp"
+#include "ending/closing_titles.hpp"
+#include "ending/countdown.hpp"
+#include "program/program.hpp"
 #include "scene/frame_loop.hpp"
 #include "support/test_host.hpp"
 
@@ -98,8 +101,8 @@ inline pc::MachineConfig show_machine_config(double speed) {
     return config;
 }
 
-inline flow::ProgramConfig show_program_config(std::string command_tail) {
-    flow::ProgramConfig config;
+inline program::ProgramConfig show_program_config(std::string command_tail) {
+    program::ProgramConfig config;
     config.command_tail = std::move(command_tail);
     return config;
 }
@@ -107,12 +110,12 @@ inline flow::ProgramConfig show_program_config(std::string command_tail) {
 // The random state from which the draw after `draws_before` others is exactly `r` (a multiple
 // of 2^-24).
 inline std::uint32_t random_state_before(double r, int draws_before = 0) {
-    std::uint32_t inverse = flow::Random::multiplier;  // Newton: odd numbers invert mod 2^32
+    std::uint32_t inverse = program::Random::multiplier;  // Newton: odd numbers invert mod 2^32
     for (int i = 0; i < 5; ++i)
-        inverse *= 2 - flow::Random::multiplier * inverse;
+        inverse *= 2 - program::Random::multiplier * inverse;
     auto state = static_cast<std::uint32_t>(r * 16'777'216.0);
     for (int i = 0; i <= draws_before; ++i)
-        state = ((state - flow::Random::increment) * inverse) & flow::Random::modulus_mask;
+        state = ((state - program::Random::increment) * inverse) & program::Random::modulus_mask;
     return state;
 }
 
@@ -125,7 +128,7 @@ struct Show {
     // Declared first: the machine and the program are built on the host.
     ObservingHost host;
     pc::Machine machine;
-    flow::Program program;
+    program::Program program;
 
     explicit Show(double speed = 1.0, std::string command_tail = "")
         : machine(show_machine_config(speed), host),
@@ -142,7 +145,7 @@ struct Show {
         }
         screen.clear_page();
 
-        flow::set_initial_scene_state(program.state);
+        program::set_initial_scene_state(program.state);
         program.flame.cursor = 0;
         program.random.set_state(0x5A17C3);
     }
@@ -166,8 +169,11 @@ struct Show {
     void run_frames(int frames) {
         host.quit_after_frame = frames;
         try {
-            scene::run_frame_loop(program);
-        } catch (const flow::ProgramEnd&) {
+            // As the start-up sequence runs them: the ending follows the frame loop.
+            scene::run_frame_loop(program, ending::ending_countdown_step);
+            ending::play_blow_out(program);
+            ending::play_closing_titles(program);
+        } catch (const program::ProgramEnd&) {
         }
     }
 };

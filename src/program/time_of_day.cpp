@@ -1,6 +1,6 @@
-#include "flow/time_of_day.hpp"
+#include "program/time_of_day.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 std::array<char, 8> time_of_day_text(const pc::TimeOfDay& time) {
     // The seconds count up from the half-second on; the carry may take the hour to 24.
@@ -47,4 +47,4 @@ void wait_seconds(Program& program, int n) {
     }
 }
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

@@ -8,7 +8,7 @@
 
 #include "pc/machine.hpp"
 
-namespace velvetreel::input {
+namespace velvetreel::display {
 
 // A key as the program reads it: empty, one character, or a zero byte and a scan code.
 class KeyBytes {
@@ -64,4 +64,4 @@ class Keys {
     int expanded_chars_ = 0;
 };
 
-}  // namespace velvetreel::input
+}  // namespace velvetreel::display

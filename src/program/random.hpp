@@ -5,7 +5,7 @@
 
 #include "pc/clock.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 class Random {
   public:
@@ -30,4 +30,4 @@ class Random {
 // Nearest integer, halves to even, as every formula of the show rounds.
 std::int64_t round_half_even(double value);
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

@@ -1,5 +1,5 @@
 // The ways out: the quick exit, the display-error screen and the file-error screen.
-#include "flow/exits.hpp"
+#include "program/exits.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,12 +8,14 @@
 #include <ostream>
 #include <string>
 
-#include "flow_fixture.hpp"
+#include "flow/start_up.hpp"
+#include "support/program_rig.hpp"
 #include "support/unprivileged.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 namespace {
 
+using flow::run_program;
 using testing::ProgramRig;
 using testing::row_of;
 using testing::TempDir;
@@ -71,7 +73,7 @@ class DisplayError : public ::testing::TestWithParam<DisplayCase> {};
 TEST_P(DisplayError, ShowsTheExplanationBeepsOnceWaitsAndLeaves) {
     TempDir data;
     testing::write_blank_picture(data.path);
-    flow::ProgramConfig config;
+    program::ProgramConfig config;
     config.data_directories = {data.path};
     ProgramRig rig(testing::machine_config(GetParam().adapter, GetParam().memory_kb), config);
     rig.host.keys_for_waits = {testing::enter_key(), testing::typed('q')};
@@ -126,16 +128,17 @@ TEST(FileError, NamesTheFileSaysWhatIsWrongAndLeavesWithStatus1) {
     ProgramRig rig;
     rig.program.screen.set_screen_mode(7, 0, 0);
     rig.host.keys_for_waits = {testing::typed('q')};
-    const std::filesystem::path file = std::filesystem::path("pictures") / "TAMVOREL.GRN";
-    ::testing::internal::CaptureStderr();
+    rig.program.config.data_directories = {"pictures", ".", "/usr/share/velvetreel"};
     try {
-        show_file_error(rig.program, file, {display::ErrorCode::file_not_found, "not found"});
+        show_file_error(rig.program, "pictures", "TAMVOREL.GRN", "not found");
         FAIL() << "show_file_error returned";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.exit_status, 1);
     }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "velvetreel: " + file.string() + ": not found\n");
+    // The line goes to the host's error stream, never to the console itself.
+    EXPECT_EQ(rig.host.error_lines,
+              std::vector<std::string>{"pictures/TAMVOREL.GRN: not found; looked for in: "
+                                       "pictures, ., /usr/share/velvetreel"});
 
     ASSERT_EQ(rig.host.at_waits.size(), 1u);
     const auto& shot = rig.host.at_waits[0];
@@ -146,6 +149,11 @@ TEST(FileError, NamesTheFileSaysWhatIsWrongAndLeavesWithStatus1) {
     EXPECT_NE(all.find("TAMVOREL.GRN"), std::string::npos);
     EXPECT_NE(all.find("not found"), std::string::npos);
     EXPECT_NE(all.find("Press any key"), std::string::npos);
+    // Every place, in order, one a row under the first.
+    const std::string indent(22, ' ');
+    EXPECT_EQ(shot.rows[13], (indent + "Looked for in: pictures").append(80 - 45, ' '));
+    EXPECT_EQ(shot.rows[14].substr(0, 38), indent + "               .");
+    EXPECT_EQ(shot.rows[15].substr(0, 58), indent + "               /usr/share/velvetreel");
     EXPECT_EQ(rig.host.beeps, 0);
     expect_quick_exit_screen(testing::snapshot(rig.machine.video()));
 }
@@ -160,10 +168,11 @@ struct FaultCase {
 class PlaneFileFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(PlaneFileFault, SaysInPlainWordsWhatIsWrong) {
+    ProgramRig rig;
     TempDir dir;
     const auto file = dir.path / "TAMVOREL.BLU";
     GetParam().make(file);
-    const auto fault = plane_file_fault(file);
+    const auto fault = plane_file_fault(rig.machine, dir.path.string(), "TAMVOREL.BLU");
     if (GetParam().words == nullptr) {
         EXPECT_FALSE(fault) << *fault;
     } else {
@@ -197,10 +206,11 @@ TEST(PlaneFileFaultPermission, SaysNoPermissionToRead) {
     std::filesystem::permissions(file, std::filesystem::perms::none);
     const testing::Unprivileged as_nobody;
     if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
-    const auto fault = plane_file_fault(file);
+    ProgramRig rig;
+    const auto fault = plane_file_fault(rig.machine, dir.path.string(), "TAMVOREL.BLU");
     ASSERT_TRUE(fault);
     EXPECT_NE(fault->find("no permission"), std::string::npos) << *fault;
 }
 
 }  // namespace
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

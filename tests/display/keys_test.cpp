@@ -1,15 +1,15 @@
 // The program's key reads: soft keys, the two-byte keys, the waiting read and the discard.
-#include "input/keys.hpp"
+#include "display/keys.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "flow/flow_fixture.hpp"
 #include "input/commands.hpp"
+#include "support/program_rig.hpp"
 
-namespace velvetreel::input {
+namespace velvetreel::display {
 namespace {
 
 using testing::function_key;
@@ -27,7 +27,7 @@ class SoftKeyRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SoftKeyRead, DeliversTheStringOrTheTwoByteKey) {
     ProgramRig rig;
-    assign_soft_keys(rig.program);
+    input::assign_soft_keys(rig.program);
     rig.machine.type_key(GetParam().typed);
     EXPECT_EQ(rig.program.keys.read_key(), GetParam().read);
     EXPECT_TRUE(rig.program.keys.read_key().empty());
@@ -99,4 +99,4 @@ TEST(DiscardWaitingKeys, ThrowsAwayEveryKeystrokeTypedSoFar) {
 }
 
 }  // namespace
-}  // namespace velvetreel::input
+}  // namespace velvetreel::display

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "display/picture.hpp"
-#include "flow/program.hpp"
 #include "pc/machine.hpp"
+#include "program/program.hpp"
 #include "support/test_host.hpp"
 
 namespace velvetreel::testing {
@@ -128,12 +128,12 @@ inline pc::MachineConfig machine_config(pc::AdapterKind adapter = pc::AdapterKin
 // One machine with the program on it.
 struct ProgramRig {
     explicit ProgramRig(const pc::MachineConfig& machine_config = testing::machine_config(),
-                        flow::ProgramConfig program_config = {})
+                        program::ProgramConfig program_config = {})
         : machine(machine_config, host), program(machine, std::move(program_config)) {}
 
     RecordingHost host;
     pc::Machine machine;
-    flow::Program program;
+    program::Program program;
 };
 
 inline pc::Keystroke typed(char c) {

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "flow/program.hpp"
+#include "program/program.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 // "HH:MM:SS", the seconds counted up from the half-second on; the hour does not wrap.
 std::array<char, 8> time_of_day_text(const pc::TimeOfDay& time);
@@ -16,4 +16,4 @@ void seed_random(Program& program);
 // Returns at the n-th change of the time-of-day text; every pass is a step boundary.
 void wait_seconds(Program& program, int n);
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

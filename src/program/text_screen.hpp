@@ -7,7 +7,7 @@
 
 #include "pc/machine.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 // Rows 1-24 form the text window that line ends scroll; row 25 is never scrolled. The cursor
 // column may reach 81 (the last character filled column 80): the next printable character first
@@ -48,4 +48,4 @@ class TextScreen {
     bool shown_ = false;
 };
 
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

@@ -1,34 +1,32 @@
-// The program: every piece of program-wide state, and the run from the first step to the exit.
+// The program's shared state: every piece of program-wide state, from the start to the exit.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "display/keys.hpp"
 #include "display/screen.hpp"
 #include "display/sprites.hpp"
-#include "flow/random.hpp"
-#include "flow/scene_state.hpp"
-#include "flow/text_screen.hpp"
-#include "input/keys.hpp"
 #include "pc/machine.hpp"
-#include "scene/flame_colours.hpp"
+#include "program/random.hpp"
+#include "program/scene_state.hpp"
+#include "program/text_screen.hpp"
 
-namespace velvetreel::flow {
+namespace velvetreel::program {
 
 enum class ErrorHandler { none, quick_exit, show_display_error, retry };
 
 struct ProgramConfig {
     std::string command_tail;  // the text after the program name
     // Where the plane files are looked for, in order; the first that holds a file wins.
-    std::vector<std::filesystem::path> data_directories{"."};
+    std::vector<std::string> data_directories{"."};
     // How long a plane file may keep failing to load before the file-error screen.
     std::int64_t load_retry_limit_ns = 2'000'000'000;
 };
 
 // Thrown by quick_exit (and the file-error screen) once the screen is back in the text mode;
-// run_program catches it and returns the status. Nothing else may catch it.
+// the start-up sequence catches it and returns the status. Nothing else may catch it.
 struct ProgramEnd {
     int exit_status = 0;
 };
@@ -44,12 +42,12 @@ struct Program : pc::AttentionHandler {
     ProgramConfig config;
     display::Screen screen;
     TextScreen text;
-    input::Keys keys;
+    display::Keys keys;
     SceneState state;
     Random random;
     display::SpriteTable sprites;
-    scene::FlameColours flame;
-    input::KeyBytes command_key;
+    FlameColours flame;
+    display::KeyBytes command_key;
     ErrorHandler error_handler = ErrorHandler::none;
     bool handling_fault = false;
     bool leaving = false;  // the quick exit has begun: the trap and quit requests no longer act
@@ -72,14 +70,4 @@ struct Program : pc::AttentionHandler {
     void attend(pc::Machine& machine) override;
 };
 
-// The scene state the first frame starts from: frame_delay -1, caption_timer 0, ending_count 0,
-// foot_state -1, candle_top 74, singing -1, playing -1, flicker_count 0, in this order; every
-// other field keeps the zero of the reset.
-void set_initial_scene_state(SceneState& state);
-
-// Runs the program from its first step to its exit; returns the exit status.
-int run_program(pc::Machine& machine, const ProgramConfig& config);
-// The same over a program made by the caller, which can look at its state afterwards.
-int run_program(Program& program);
-
-}  // namespace velvetreel::flow
+}  // namespace velvetreel::program

@@ -3,10 +3,10 @@
 
 #include <ostream>
 
-#include "scene/frame_loop.hpp"
-#include "show_fixture.hpp"
+#include "flow/speed_argument.hpp"
+#include "support/show_fixture.hpp"
 
-namespace velvetreel::scene {
+namespace velvetreel::flow {
 namespace {
 
 struct SpeedCase {
@@ -91,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Tails, DelayCopies, ::testing::Values(
 // clang-format on
 
 }  // namespace
-}  // namespace velvetreel::scene
+}  // namespace velvetreel::flow
