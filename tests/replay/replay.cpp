@@ -142,6 +142,33 @@ std::string first_line(std::string_view text) {
     return std::string(text.substr(0, text.find('\n')));
 }
 
+std::string line_at(const std::string& text, int row) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int i = 0; i < row && std::getline(lines, line);)
+        ++i;
+    return line;
+}
+
+// The first picture that differs, then what both recordings are in all.
+std::string recording_difference(const std::string& stored, const std::string& actual) {
+    const auto pictures = [](const std::string& text) {
+        const std::size_t end = text.find('\n');
+        return end == std::string::npos ? std::string() : text.substr(end + 1);
+    };
+    const auto summary = [](const std::string& text) {  // "640x480, 243 pictures, 27.83 s"
+        const std::string header = first_line(text);
+        return header.substr(0, header.find(", sha256"));
+    };
+    std::string text;
+    if (const auto difference = first_difference(pictures(stored), pictures(actual))) {
+        const int row = difference->row + 1;
+        text = "first at picture " + std::to_string(difference->row) + ": expected \"" +
+               line_at(stored, row) + "\", got \"" + line_at(actual, row) + "\"; ";
+    }
+    return text + "expected " + summary(stored) + "; got " + summary(actual);
+}
+
 // One line for each file that is not as stored; none when the run is as expected.
 std::vector<std::string> differences(const RunFiles& produced, const fs::path& expected) {
     std::vector<std::string> found;
@@ -162,28 +189,24 @@ std::vector<std::string> differences(const RunFiles& produced, const fs::path& e
             found.push_back(what + ": the run wrote none");
             continue;
         }
+        if (name == recording_digest_file) {
+            if (*stored != *actual)
+                found.push_back(what + " differs " + recording_difference(*stored, *actual));
+            continue;
+        }
         const std::optional<TextDifference> difference = first_difference(*stored, *actual);
         if (!difference) continue;
         if (shot) {
+            const long count = difference->characters;
             found.push_back(what + " differs first at " +
                             describe_difference(*difference, is_graphics_shot(*stored)) + "; " +
-                            std::to_string(difference->characters) + " characters differ");
-            continue;
+                            std::to_string(count) +
+                            (count == 1 ? " character differs" : " characters differ"));
+        } else {
+            found.push_back(what + " differ first at line " + std::to_string(difference->row) +
+                            ": expected \"" + line_at(*stored, difference->row) + "\", got \"" +
+                            line_at(*actual, difference->row) + "\"");
         }
-        // Line by line: say which line, and show both.
-        const auto line_of = [&](const std::string& text) {
-            std::istringstream lines(text);
-            std::string line;
-            for (int i = 0; i < difference->row && std::getline(lines, line);)
-                ++i;
-            return line;
-        };
-        std::string where = "line " + std::to_string(difference->row);
-        if (name == recording_digest_file && difference->row > 1)
-            where = "picture " + std::to_string(difference->row - 1);
-        found.push_back(what + (name == process_file ? " differ" : " differs") + " first at " +
-                        where + ": expected \"" + line_of(*stored) + "\", got \"" +
-                        line_of(*actual) + "\"");
     }
     if (fs::is_directory(expected))
         for (const fs::directory_entry& entry : fs::directory_iterator(expected))
