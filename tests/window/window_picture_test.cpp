@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/system_services.hpp"
 #include "host/window/compositor.hpp"
 #include "host/window/crt_filter.hpp"
 #include "host/window/messages.hpp"
@@ -26,7 +27,7 @@ std::ostream& operator<<(std::ostream& out, const Size& s);
 
 namespace {
 
-class QuietHost : public pc::Host {
+class QuietHost : public host::SystemHost {
   public:
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }
@@ -40,19 +41,6 @@ Pixels noise(Size size, std::uint32_t seed) {
     std::mt19937 random(seed);
     for (auto& pixel : picture)
         pixel = 0xFF000000u | (random() & 0xFFFFFFu);
-    return picture;
-}
-
-// The screen's kind of picture: a few colours in blocks, as the scene has them.
-Pixels blocks(Size size, std::uint32_t seed) {
-    static constexpr std::uint32_t colours[] = {0xFF000000, 0xFFAA5500, 0xFF55FF55, 0xFFFFFFFF,
-                                                0xFF0000AA, 0xFFFF5555};
-    Pixels picture(static_cast<std::size_t>(size.width * size.height));
-    std::mt19937 random(seed);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            picture[static_cast<std::size_t>(y * size.width + x)] =
-                colours[(x / 7 + y / 5 + (random() % 9 == 0 ? 1 : 0)) % 6];
     return picture;
 }
 
@@ -148,7 +136,9 @@ TEST_P(Scalers, ASourcePixelReachesOnlyTheSpansItTouches) {
                     << "source " << x << ", " << y << " changed output " << ox << ", " << oy;
             }
         // A pixel some output reads (shrunk with nearest, some are read by none).
-        if (!rows.empty() && !columns.empty()) EXPECT_GT(differing, 0) << x << ", " << y;
+        if (!rows.empty() && !columns.empty()) {
+            EXPECT_GT(differing, 0) << x << ", " << y;
+        }
     }
 }
 
@@ -365,9 +355,12 @@ TEST(ScreenPicture, TellsEveryChangeAndConvertsAsTheRendererDoes) {
         for (int y = 0; y < pc::screen_height; ++y)
             for (int x = 0; x < pc::screen_width; ++x)
                 if (before[static_cast<std::size_t>(y * 320 + x)] !=
-                    after[static_cast<std::size_t>(y * 320 + x)])
+                    after[static_cast<std::size_t>(y * 320 + x)]) {
                     ASSERT_TRUE(covered(changes, x, y)) << round << ": " << x << ", " << y;
-        if (round % 5 != 4) EXPECT_LT(told, 320 * 200 / 4) << round;
+                }
+        if (round % 5 != 4) {
+            EXPECT_LT(told, 320 * 200 / 4) << round;
+        }
     }
     EXPECT_TRUE(picture.update(screen.video, true).empty());
 }
@@ -468,7 +461,9 @@ TEST_P(CompositorRedraws, TheChangesDrawnAreARedrawFromNothing) {
         for (int y = 0; y < layout.window.height; ++y)
             for (int x = 0; x < layout.window.width; ++x) {
                 const auto i = static_cast<std::size_t>(y * layout.window.width + x);
-                if (frame[i] != before[i]) ASSERT_TRUE(covered(areas, x, y)) << x << ", " << y;
+                if (frame[i] != before[i]) {
+                    ASSERT_TRUE(covered(areas, x, y)) << x << ", " << y;
+                }
             }
         // What is sent holds all that was drawn, in a few rectangles.
         const std::vector<Rect> sent = rectangles_to_send(areas, 16);
