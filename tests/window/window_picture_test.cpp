@@ -439,7 +439,7 @@ TEST_P(CompositorRedraws, TheChangesDrawnAreARedrawFromNothing) {
     for (int round = 0; round < 30; ++round) {
         now += 400'000'000;  // the message fades, others come
         if (round % 4 == 0) messages.say("Filter: crt", now);
-        if (round % 7 == 3) messages.set_status(Messages::Status::pause, round % 2 ? "Paused" : "");
+        if (round % 7 == 3) messages.set_status(Messages::Lasting::pause, round % 2 ? "Paused" : "");
         if (round % 6 == 5) {
             screen.video.set_palette_entry(static_cast<int>(random() % 16),
                                            static_cast<int>(random() % 16));
@@ -510,8 +510,8 @@ TEST(Messages, StatesTopLeftTheMarkTopRightMessagesBottomLeftNewestLowest) {
     const Rect picture{0, 0, 960, 720};
     messages.say("first", 0);
     messages.say("second", 1);
-    messages.set_status(Messages::Status::pause, "Paused");
-    messages.set_status(Messages::Status::recording, "REC 0:12");
+    messages.set_status(Messages::Lasting::pause, "Paused");
+    messages.set_status(Messages::Lasting::recording, "REC 0:12");
     const auto boxes = messages.layout({960, 720}, picture, 2);
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Paused");
@@ -549,7 +549,7 @@ TEST(Messages, FadeInAFewStepsAndGo) {
 TEST(Messages, OffMeansNothingIsEverShown) {
     Messages messages(false);
     messages.say("Muted", 0);
-    messages.set_status(Messages::Status::pause, "Paused");
+    messages.set_status(Messages::Lasting::pause, "Paused");
     EXPECT_TRUE(messages.layout({960, 720}, {0, 0, 960, 720}, 0).empty());
     EXPECT_EQ(messages.next_change_ns(0), Messages::never);
 }

@@ -43,7 +43,7 @@ void Messages::say(std::string text, std::int64_t now_ns, std::int64_t duration_
     if (said_.size() > most_at_once) said_.erase(said_.begin());
 }
 
-void Messages::set_status(Status which, std::string text) {
+void Messages::set_status(Lasting which, std::string text) {
     statuses_[static_cast<std::size_t>(which)] = on_ ? std::move(text) : std::string();
 }
 
@@ -64,7 +64,7 @@ std::vector<MessageBox> Messages::layout(Size window, const Rect& picture,
     const int margin = 4 * base_scale;
     // Lasting states, top left then down; the recording mark top right.
     int y = picture.y + margin;
-    for (const Status which : {Status::pause, Status::fast_forward}) {
+    for (const Lasting which : {Lasting::pause, Lasting::fast_forward}) {
         const std::string& text = status(which);
         if (text.empty()) continue;
         MessageBox box =
@@ -74,7 +74,7 @@ std::vector<MessageBox> Messages::layout(Size window, const Rect& picture,
         y += box.box.height + margin / 2;
         boxes.push_back(std::move(box));
     }
-    if (const std::string& mark = status(Status::recording); !mark.empty()) {
+    if (const std::string& mark = status(Lasting::recording); !mark.empty()) {
         MessageBox box =
             laid_out(mark, recording_colour, 256, glyph_scale_for(picture, mark.size()));
         box.box.x = picture.x + picture.width - margin - box.box.width;

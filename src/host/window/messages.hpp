@@ -32,7 +32,7 @@ class Messages {
     static constexpr std::size_t most_at_once = 3;
     static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
-    enum class Status { pause, fast_forward, recording };
+    enum class Lasting { pause, fast_forward, recording };
 
     // With messages off nothing is ever laid out.
     explicit Messages(bool on = true) : on_(on) {}
@@ -41,8 +41,8 @@ class Messages {
     // line; beyond three, the oldest goes.
     void say(std::string text, std::int64_t now_ns, std::int64_t duration_ns = shown_ns);
     // A lasting line (empty: none).
-    void set_status(Status which, std::string text);
-    const std::string& status(Status which) const {
+    void set_status(Lasting which, std::string text);
+    const std::string& status(Lasting which) const {
         return statuses_[static_cast<std::size_t>(which)];
     }
 

@@ -393,7 +393,7 @@ void WindowHost::host_action(pc::Machine& machine, int action) {
     if (action < 0) {
         fast_forward_ = false;
         pacer_.reset();  // on at the normal pace from here, nothing to catch up
-        messages_.set_status(Messages::Status::fast_forward, "");
+        messages_.set_status(Messages::Lasting::fast_forward, "");
         return;
     }
     switch (static_cast<HostAction>(action)) {
@@ -431,7 +431,7 @@ void WindowHost::host_action(pc::Machine& machine, int action) {
         case HostAction::fast_forward:
             if (!paused_) {
                 fast_forward_ = true;
-                messages_.set_status(Messages::Status::fast_forward, "Fast-forward");
+                messages_.set_status(Messages::Lasting::fast_forward, "Fast-forward");
             }
             break;
         case HostAction::none:
@@ -494,10 +494,10 @@ void WindowHost::say(const std::string& text) {
 void WindowHost::set_pause(bool paused) {
     paused_ = paused;
     pause_requested_ = false;
-    messages_.set_status(Messages::Status::pause, paused ? "Paused" : "");
+    messages_.set_status(Messages::Lasting::pause, paused ? "Paused" : "");
     if (paused && fast_forward_) {
         fast_forward_ = false;
-        messages_.set_status(Messages::Status::fast_forward, "");
+        messages_.set_status(Messages::Lasting::fast_forward, "");
     }
     update_title();
 }
@@ -664,10 +664,10 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
         redraw_needed_ || video.generation() != shown_generation_ || text != shown_text_mode_ ||
         (text && video.cursor_shown() && blink_on != shown_blink_on_);
     if (recording())
-        messages_.set_status(Messages::Status::recording,
+        messages_.set_status(Messages::Lasting::recording,
                              running_time(machine.now_ns() - recording_started_ns_));
     else
-        messages_.set_status(Messages::Status::recording, "");
+        messages_.set_status(Messages::Lasting::recording, "");
     const std::int64_t now = wall_ns();
     if (!first_picture_shown_) messages_.say(keys_line, now);
     if (!screen_moved) {
