@@ -52,6 +52,16 @@ bool read_png_stream(std::FILE* f, PngPicture& picture) {
                              static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width),
                          nullptr);
         png_read_end(png, nullptr);
+    } else if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && picture.bit_depth == 8) {
+        std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
+        for (int y = 0; y < picture.height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (int x = 0; x < picture.width; ++x)
+                picture.rgb.push_back(pc::Rgb{row[static_cast<std::size_t>(3 * x)],
+                                              row[static_cast<std::size_t>(3 * x + 1)],
+                                              row[static_cast<std::size_t>(3 * x + 2)]});
+        }
+        png_read_end(png, nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

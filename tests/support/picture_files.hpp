@@ -18,6 +18,7 @@ struct PngPicture {
     int bit_depth = 0;
     std::vector<pc::Rgb> palette;
     std::vector<std::uint8_t> pixels;  // palette indices, width * height
+    std::vector<pc::Rgb> rgb;          // of an 8-bit RGB picture, width * height
     // pHYs: pixels per unit in x and y, when the file has one.
     std::optional<std::array<std::uint32_t, 2>> pixels_per_unit;
 

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "host/signals.hpp"
+#include "host/window/crt_filter.hpp"
+#include "support/picture_files.hpp"
 #include "host/window/window_host.hpp"
 #include "pc/machine.hpp"
 #include "xvfb_server.hpp"
@@ -84,6 +88,45 @@ class WindowHostTest : public ::testing::Test {
         event.window.windowID = window_id();
         event.window.event = what;
         SDL_PushEvent(&event);
+    }
+    void push_key_up(SDL_Keycode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYUP;
+        event.key.windowID = window_id();
+        event.key.state = SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&event);
+    }
+    // What the window's framebuffer holds at (x, y), as 0x00RRGGBB.
+    std::uint32_t shown_at(int x, int y) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(host_->sdl_window());
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                          static_cast<std::size_t>(y) * surface->pitch;
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+    }
+    // Pixels of the window's framebuffer in the rectangle brighter than mid grey.
+    int bright_pixels(int x0, int y0, int width, int height) {
+        int count = 0;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                count += (shown_at(x, y) & 0xFF) > 0x80;
+        return count;
+    }
+    // Spends emulated time in small steps, as the program does; the wall time it took.
+    double spend_seconds(double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto steps = static_cast<int>(seconds * 1000);
+        for (int i = 0; i < steps; ++i)
+            machine_->spend(1'000'000);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // Another thread that pushes `events` after `delay_ms`, while the window is held.
+    std::thread later(int delay_ms, std::function<void()> events) {
+        return std::thread([=] {
+            SDL_Delay(static_cast<Uint32>(delay_ms));
+            events();
+        });
     }
     std::vector<pc::Keystroke> take_keys() {
         std::vector<pc::Keystroke> keys;
@@ -294,6 +337,221 @@ TEST_F(WindowHostTest, WithoutAnAudioDeviceTheBellIsSilent) {
     push_text("a");
     host_->refresh(*machine_);
     EXPECT_EQ(take_keys(), std::vector<pc::Keystroke>{pc::character_keystroke('a')});
+}
+
+}  // namespace
+}  // namespace velvetreel::host::window
+
+namespace velvetreel::host::window {
+namespace {
+
+TEST_F(WindowHostTest, PauseHoldsEmulatedTimeAndKeepsTheKeysForTheResume) {
+    push_key(SDLK_PAUSE);
+    const std::int64_t emulated = machine_->now_ns();
+    std::string title_while_paused;
+    std::thread resume = later(300, [&] {
+        title_while_paused = SDL_GetWindowTitle(host_->sdl_window());
+        push_text("k");
+        SDL_Delay(50);
+        push_key(SDLK_PAUSE, KMOD_LALT);  // Alt+Pause as well
+    });
+    const auto start = std::chrono::steady_clock::now();
+    host_->refresh(*machine_);
+    const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    resume.join();
+    EXPECT_GE(held, 0.3);
+    EXPECT_EQ(machine_->now_ns(), emulated);
+    EXPECT_EQ(title_while_paused, "velvetreel [paused]");
+    EXPECT_STREQ(SDL_GetWindowTitle(host_->sdl_window()), "velvetreel");
+    EXPECT_FALSE(host_->paused());
+    // Kept, and typed once time goes on.
+    host_->refresh(*machine_);
+    EXPECT_EQ(take_keys(), std::vector<pc::Keystroke>{pc::character_keystroke('k')});
+}
+
+TEST_F(WindowHostTest, InTheShowAPauseBeginsWithTheFrameComplete) {
+    host_->frame_starting(*machine_, 41);
+    push_key(SDLK_PAUSE);
+    host_->refresh(*machine_);  // not yet: the frame is not complete
+    EXPECT_FALSE(host_->paused());
+    std::string title_while_paused;
+    std::thread resume = later(200, [&] {
+        title_while_paused = SDL_GetWindowTitle(host_->sdl_window());
+        push_key(SDLK_PAUSE);
+    });
+    host_->frame_finished(*machine_, 41);
+    resume.join();
+    EXPECT_EQ(title_while_paused, "velvetreel [paused at frame 41]");
+}
+
+TEST_F(WindowHostTest, KeysTypedInTheShowWaitForTheNextFrame) {
+    host_->frame_starting(*machine_, 7);
+    push_text("x");
+    host_->refresh(*machine_);
+    EXPECT_TRUE(take_keys().empty());
+    host_->frame_starting(*machine_, 8);
+    EXPECT_EQ(take_keys(), std::vector<pc::Keystroke>{pc::character_keystroke('x')});
+    // With no frame coming (the ending), a key waits a quarter of a second at most.
+    push_text("y");
+    host_->refresh(*machine_);
+    EXPECT_TRUE(take_keys().empty());
+    machine_->spend(WindowHost::key_hold_ns + pc::Machine::refresh_period_ns);
+    EXPECT_EQ(take_keys(), std::vector<pc::Keystroke>{pc::character_keystroke('y')});
+}
+
+TEST_F(WindowHostTest, FastForwardWhileHeldAndNoBurstAfter) {
+    const double paced = spend_seconds(0.3);
+    push_key(SDLK_F12, KMOD_LALT);
+    host_->refresh(*machine_);
+    EXPECT_TRUE(host_->fast_forward());
+    const double fast = spend_seconds(1.5);
+    push_key_up(SDLK_F12);
+    host_->refresh(*machine_);
+    EXPECT_FALSE(host_->fast_forward());
+    const double after = spend_seconds(0.3);
+    // As ratios of wall time to emulated time: held, far below the pace; let go, at the pace
+    // again at once, not racing to make up for the time run ahead.
+    EXPECT_LT(fast / 1.5, 0.25 * (paced / 0.3));
+    EXPECT_GT(after / 0.3, 0.7 * (paced / 0.3));
+    EXPECT_LT(after / 0.3, 1.5 * (paced / 0.3));
+}
+
+TEST_F(WindowHostTest, MuteShapeAndFilterKeys) {
+    push_key(SDLK_F8, KMOD_LCTRL);
+    host_->refresh(*machine_);
+    EXPECT_TRUE(host_->muted());
+    host_->beep(*machine_);  // silent, and harmless
+    push_key(SDLK_F8, KMOD_RCTRL);
+    host_->refresh(*machine_);
+    EXPECT_FALSE(host_->muted());
+
+    std::vector<Filter> filters;
+    for (int i = 0; i < 4; ++i) {
+        push_key(SDLK_F12, KMOD_LCTRL);
+        host_->refresh(*machine_);
+        filters.push_back(host_->filter());
+    }
+    EXPECT_EQ(filters, (std::vector<Filter>{Filter::linear, Filter::crt, Filter::nearest,
+                                            Filter::sharp}));
+    EXPECT_TRUE(take_keys().empty());
+}
+
+TEST_F(WindowHostTest, TheShapeKeyLetterboxesTheSquarePixels) {
+    options_.messages = false;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    // A grey screen: with square pixels 960 x 600, bands of 60 rows above and below.
+    for (int row = 1; row <= pc::text_rows; ++row)
+        for (int column = 1; column <= pc::text_columns; ++column) {
+            machine_->video().cell(row, column).colours = 0x70;  // light grey behind
+        }
+    machine_->video().touch();
+    host_->refresh(*machine_);
+    const int white_4x3 = bright_pixels(0, 0, 960, 60);
+    push_key(SDLK_F11, KMOD_LCTRL);
+    machine_->spend(pc::Machine::refresh_period_ns);
+    EXPECT_FALSE(host_->aspect());
+    EXPECT_EQ(bright_pixels(0, 0, 960, 60), 0);
+    EXPECT_EQ(bright_pixels(0, 660, 960, 60), 0);
+    EXPECT_GT(bright_pixels(0, 60, 960, 600), 960 * 600 / 2);
+    EXPECT_GT(white_4x3, 0);
+}
+
+TEST_F(WindowHostTest, FocusLostPausesOnlyWhenAsked) {
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    auto start = std::chrono::steady_clock::now();
+    host_->refresh(*machine_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_FALSE(host_->paused());
+
+    options_.pause_on_focus_loss = true;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    SDL_Delay(100);
+    host_->refresh(*machine_);  // the window system's own focus events of a new window
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread back = later(250, [&] { push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED); });
+    start = std::chrono::steady_clock::now();
+    host_->refresh(*machine_);
+    const auto held = std::chrono::steady_clock::now() - start;
+    back.join();
+    EXPECT_GE(held, std::chrono::milliseconds(250));
+    EXPECT_FALSE(host_->paused());
+}
+
+TEST_F(WindowHostTest, MessagesAreOverThePictureAndNeverInTheScreenshot) {
+    // A black screen: what is bright in the window is the host's.
+    host_->refresh(*machine_);
+    EXPECT_GT(bright_pixels(0, 600, 960, 120), 0);  // the line of window keys at the start
+    push_key(SDLK_F5, KMOD_LCTRL);
+    machine_->spend(pc::Machine::refresh_period_ns);
+    EXPECT_GT(bright_pixels(0, 600, 960, 120), 0);
+    int shots = 0;
+    for (const auto& entry : fs::directory_iterator(capture_dir_)) {
+        const auto picture = testing::read_png(entry.path());
+        for (const std::uint8_t pixel : picture.pixels)
+            ASSERT_EQ(picture.palette[pixel], (pc::Rgb{0, 0, 0})) << entry.path();
+        ++shots;
+    }
+    EXPECT_EQ(shots, 2);
+
+    options_.messages = false;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    host_->refresh(*machine_);
+    push_key(SDLK_F5, KMOD_LCTRL);
+    machine_->spend(pc::Machine::refresh_period_ns);
+    EXPECT_EQ(bright_pixels(0, 0, 960, 720), 0);
+}
+
+TEST_F(WindowHostTest, TheEnlargedScreenshotIsThroughTheFilterInForce) {
+    options_.filter = Filter::crt;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    machine_->video().cell(10, 30).character = 'M';
+    machine_->video().cell(10, 30).colours = 0x0E;
+    machine_->video().touch();
+    push_key(SDLK_F5, KMOD_LCTRL);
+    host_->refresh(*machine_);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(capture_dir_))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const auto enlarged = testing::read_png(files[0]);  // velvetreel-0001-4x3.png
+    ASSERT_FALSE(enlarged.palette_image);
+    ASSERT_EQ(enlarged.rgb.size(), 1600u * 1200u);
+    // The CRT look of the text picture at 1600 x 1200.
+    pc::ScreenImage text;
+    pc::render_screen(machine_->video(), text);
+    std::vector<std::uint32_t> source(text.pixels.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const pc::Rgb c = text.palette[text.pixels[i] & 15];
+        source[i] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    }
+    CrtFilter crt;
+    crt.prepare({text.width, text.height}, {1600, 1200});
+    std::vector<std::uint32_t> expected(1600u * 1200u);
+    crt.scale(source.data(), expected.data(), 1600);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const pc::Rgb want{static_cast<std::uint8_t>(expected[i] >> 16),
+                           static_cast<std::uint8_t>(expected[i] >> 8),
+                           static_cast<std::uint8_t>(expected[i])};
+        ASSERT_EQ(enlarged.rgb[i], want) << i;
+    }
+}
+
+TEST_F(WindowHostTest, IntegerScaleKeepsTheShape) {
+    options_.integer_scale = true;
+    options_.messages = false;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    for (int row = 1; row <= pc::text_rows; ++row)
+        for (int column = 1; column <= pc::text_columns; ++column) {
+            machine_->video().cell(row, column).colours = 0x70;
+        }
+    machine_->video().touch();
+    host_->refresh(*machine_);
+    // 3 rows a screen row: 800 x 600, centred in 960 x 720.
+    EXPECT_EQ(bright_pixels(0, 0, 960, 60), 0);
+    EXPECT_EQ(bright_pixels(0, 0, 80, 720), 0);
+    EXPECT_EQ(bright_pixels(880, 0, 80, 720), 0);
+    EXPECT_GT(bright_pixels(80, 60, 800, 600), 800 * 600 / 2);
 }
 
 }  // namespace
