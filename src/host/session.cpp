@@ -83,6 +83,7 @@ bool Session::next_item_is_wait() const {
 }
 
 void Session::frame_finished(pc::Machine& machine, int frame) {
+    last_frame_finished_ = frame;
     shots_->frame_finished(machine.video(), frame);
     if (options_.max_frames && frame >= *options_.max_frames) machine.request_quit();
 }
@@ -137,6 +138,12 @@ void Session::save_session(pc::Machine& machine) {
                                                                                               : "vga");
     if (options_.video_memory_kb != Options{}.video_memory_kb)
         session.settings.emplace_back("--video-memory", std::to_string(options_.video_memory_kb));
+    // The frame limit the run stopped at, or one past its last frame: a replay is not cut
+    // short by the headless runner's own limit, and goes no further than the run went.
+    if (options_.max_frames && last_frame_finished_ >= *options_.max_frames)
+        session.settings.emplace_back("--max-frames", std::to_string(*options_.max_frames));
+    else if (last_frame_started_ > 0)
+        session.settings.emplace_back("--max-frames", std::to_string(last_frame_started_ + 1));
     session.argument = options_.command_tail;
     session.keys = key_log_.script();
     try {

@@ -101,6 +101,7 @@ class Session : public SystemHost {
     bool finished_ = false;
     bool script_stuck_reported_ = false;
     int last_frame_started_ = 0;
+    int last_frame_finished_ = 0;
     int capture_number_ = 1;
 };
 

@@ -55,7 +55,7 @@ SessionFile parse_session_file(std::string_view text) {
         if (!known)
             throw fail(shown(word) +
                        " is neither a setting (clock, machine-speed, adapter, video-memory, "
-                       "argument) nor a key script item");
+                       "max-frames, argument) nor a key script item");
         if (value.empty()) throw fail(std::string(word) + " needs a value");
         session.settings.emplace_back(option, std::string(value));
     }

@@ -5,6 +5,7 @@
 //   # comment lines
 //   clock 14:03:22.17        the options the run depends on, without their dashes
 //   machine-speed 2
+//   max-frames 5279          where the run stopped, or one past the last frame it began
 //   argument 3               the program's own argument (its command tail)
 //   wait:Enter               key script items, any number to a line
 //   412:X
@@ -30,8 +31,8 @@ struct SessionFile {
 };
 
 // The options a session file may set.
-inline constexpr std::string_view session_settings[] = {"--clock", "--machine-speed", "--adapter",
-                                                        "--video-memory"};
+inline constexpr std::string_view session_settings[] = {
+    "--clock", "--machine-speed", "--adapter", "--video-memory", "--max-frames"};
 
 // Throws std::runtime_error with a one-line message (naming the line) for a file that is not a
 // session file; the key script itself is checked by its own parser.
