@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#if VELVETREEL_BENCH_WINDOW
+#include "window_bench.hpp"
+#endif
 #include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
 #include "pc/render.hpp"
@@ -227,6 +230,14 @@ int main(int argc, char** argv) {
     table.row("process start to the shot of frame 1", format("%.1f ms", first.wall_seconds * 1e3),
               "headless, the whole run", "< 100 ms", first.exit_status == 0 && shot_written,
               first.wall_seconds < 0.1);
+
+#if VELVETREEL_BENCH_WINDOW
+    table.heading("The window's picture on one core (its drawing, headless, the X server aside)");
+    for (const auto& row : bench::window_figures([&](const std::string& name) {
+             return reporter.ns(name);
+         }))
+        table.row(row.what, row.figure, row.beside, row.goal, row.measured, row.met);
+#endif
 
     std::printf("\nThe window's CPU time at the default pace: scripts/bench-window\n");
     if (failed)

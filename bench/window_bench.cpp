@@ -1,0 +1,188 @@
+// The window's picture on the processor: one whole 1440 x 1080 picture (the 4:3 picture of a
+// 1920 x 1080 screen) through the sharp scaler and through the CRT look; and the window's drawing
+// through a whole show (what changed found, converted and scaled at every refresh), against the
+// same show run without it.
+#include "window_bench.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "host/command_line.hpp"
+#include "host/headless/headless_host.hpp"
+#include "host/window/compositor.hpp"
+#include "host/window/crt_filter.hpp"
+#include "host/window/scaler.hpp"
+#include "host/window/screen_picture.hpp"
+#include "pc/render.hpp"
+
+namespace {
+
+using namespace velvetreel;
+using host::window::Size;
+
+constexpr Size screen{pc::screen_width, pc::screen_height};
+constexpr Size fullscreen_picture{1440, 1080};
+
+// A picture of the show as the window has it.
+std::vector<std::uint32_t> show_picture() {
+    bench::Display display;
+    std::vector<std::uint32_t> pixels(bench::screen_pixels);
+    pc::render_graphics_argb(display.machine.video(), pixels.data());
+    return pixels;
+}
+
+void scale_whole_picture(benchmark::State& state, host::window::PictureScaler& scaler) {
+    const auto in = show_picture();
+    scaler.prepare(screen, fullscreen_picture);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(fullscreen_picture.width) *
+                                   fullscreen_picture.height);
+    for (auto _ : state) {
+        scaler.scale(in.data(), out.data(), fullscreen_picture.width);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void sharp_scaler_1440x1080(benchmark::State& state) {
+    host::window::Scaler scaler(host::window::Smoothing::sharp);
+    scale_whole_picture(state, scaler);
+}
+BENCHMARK(sharp_scaler_1440x1080)->Unit(benchmark::kMicrosecond);
+
+void crt_filter_1440x1080(benchmark::State& state) {
+    host::window::CrtFilter crt;
+    scale_whole_picture(state, crt);
+}
+BENCHMARK(crt_filter_1440x1080)->Unit(benchmark::kMicrosecond);
+
+// A headless host that, besides, draws every refresh as the window would: what changed found,
+// converted, scaled and laid out in a frame of the window's size.
+class DrawingHost final : public pc::Host {
+  public:
+    DrawingHost(host::HeadlessHost& headless, host::Filter filter, Size window,
+                const host::window::Rect& picture, bool draw)
+        : headless_(headless),
+          frame_(static_cast<std::size_t>(window.width) * window.height),
+          window_(window),
+          draw_(draw) {
+        compositor_.set_layout(window, picture, filter);
+    }
+    void refresh(pc::Machine& machine) override {
+        headless_.refresh(machine);
+        if (!draw_ || machine.video().generation() == generation_) return;
+        generation_ = machine.video().generation();
+        const auto& changes = screen_.update(machine.video(), true);
+        compositor_.draw({frame_.data(), window_.width, window_}, screen_, changes, {}, false);
+    }
+    void idle(pc::Machine& m) override { headless_.idle(m); }
+    void beep(pc::Machine& m) override { headless_.beep(m); }
+    pc::FileContents read_file(std::string_view directory, std::string_view name,
+                               std::size_t limit) override {
+        return headless_.read_file(directory, name, limit);
+    }
+    void error_line(std::string_view line) override { headless_.error_line(line); }
+    pc::TimeOfDay wall_clock() override { return headless_.wall_clock(); }
+    void frame_starting(pc::Machine& m, int f) override { headless_.frame_starting(m, f); }
+    void frame_finished(pc::Machine& m, int f) override { headless_.frame_finished(m, f); }
+    void key_wait_starting(pc::Machine& m, int c) override { headless_.key_wait_starting(m, c); }
+    void leaving_graphics_mode(pc::Machine& m) override { headless_.leaving_graphics_mode(m); }
+    void program_ended(pc::Machine& m, int s) override { headless_.program_ended(m, s); }
+
+  private:
+    host::HeadlessHost& headless_;
+    host::window::ScreenPicture screen_;
+    host::window::Compositor compositor_;
+    std::vector<std::uint32_t> frame_;
+    Size window_;
+    bool draw_;
+    std::uint64_t generation_ = 0;
+};
+
+// The show steered a little, with the help box, to the end of its closing titles.
+const std::vector<std::string> drawn_show_keys = {
+    "--keys", "wait:Enter 30:X 60:Z 300:? wait:Enter 600:C 1500:Esc"};
+
+// The emulated seconds of the drawn show, for the share of a core.
+double emulated_seconds_of_show = 0;
+
+void window_drawing(benchmark::State& state) {
+    const auto filter = static_cast<host::Filter>(state.range(0));
+    const bool fullscreen = state.range(1) != 0;
+    const bool draw = state.range(2) != 0;
+    std::vector<std::string> args = bench::show_options();
+    args.insert(args.end(), drawn_show_keys.begin(), drawn_show_keys.end());
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    const auto parsed = host::parse_options(views);
+    const host::Options options = std::get<host::Options>(parsed);
+    const Size window = fullscreen ? Size{1920, 1080} : Size{960, 720};
+    const host::window::Rect picture =
+        fullscreen ? host::window::Rect{240, 0, 1440, 1080} : host::window::Rect{0, 0, 960, 720};
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        host::HeadlessHost headless(options, out, err);
+        DrawingHost drawing(headless, filter, window, picture, draw);
+        pc::Machine machine(host::machine_config(headless.options()), drawing);
+        flow::run_program(machine, host::program_config(headless.options()));
+        emulated_seconds_of_show = static_cast<double>(machine.now_ns()) / 1e9;
+    }
+}
+BENCHMARK(window_drawing)
+    ->ArgNames({"filter", "fullscreen", "draw"})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1})
+    ->Args({3, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({2, 1, 1})
+    ->Args({3, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+std::string format(const char* pattern, double value) {
+    if (value != value) return "not measured";
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+}  // namespace
+
+namespace velvetreel::bench {
+
+std::vector<FigureRow> window_figures(const std::function<double(const std::string&)>& ns) {
+    std::vector<FigureRow> rows;
+    const double sharp = ns("sharp_scaler_1440x1080");
+    const double crt = ns("crt_filter_1440x1080");
+    rows.push_back({"CRT look, one 1440 x 1080 picture", format("%.2f ms", crt / 1e6),
+                    "sharp scaler: " + format("%.2f ms", sharp / 1e6), "<= 3 ms", crt == crt,
+                    crt <= 3e6});
+    // The drawing's share of a core: its cost over the show against the show's emulated time.
+    const double bare = ns("window_drawing/filter:0/fullscreen:0/draw:0");
+    static constexpr const char* names[] = {"nearest", "sharp", "linear", "crt"};
+    for (const int fullscreen : {0, 1}) {
+        for (int filter = 0; filter < 4; ++filter) {
+            const double drawn = ns("window_drawing/filter:" + std::to_string(filter) +
+                                    "/fullscreen:" + std::to_string(fullscreen) + "/draw:1");
+            const double share = (drawn - bare) / 1e9 / emulated_seconds_of_show * 100;
+            const double limit = filter == 3 ? 3.0 : fullscreen ? 0.6 : 0.3;
+            rows.push_back({std::string("drawing, ") + (fullscreen ? "1920 x 1080 " : "960 x 720 ") +
+                                names[filter],
+                            format("%.3f %% of a core", share),
+                            format("%.0f ms", (drawn - bare) / 1e6) + " over " +
+                                format("%.0f s of show", emulated_seconds_of_show),
+                            format("< %.1f %%", limit), drawn == drawn && bare == bare,
+                            share < limit});
+        }
+    }
+    return rows;
+}
+
+}  // namespace velvetreel::bench

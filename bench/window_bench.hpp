@@ -1,0 +1,21 @@
+// The window's picture on the processor: its scalers and the CRT look on one whole picture, and
+// its drawing through a whole show, each beside its limit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velvetreel::bench {
+
+struct FigureRow {
+    std::string what, figure, beside, goal;
+    bool measured = false;
+    bool met = false;
+};
+
+// The rows of the window's figures, from the benchmarks' best times (`ns` of a benchmark's
+// name, NaN when it did not run).
+std::vector<FigureRow> window_figures(const std::function<double(const std::string&)>& ns);
+
+}  // namespace velvetreel::bench
