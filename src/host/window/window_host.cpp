@@ -130,6 +130,10 @@ bool WindowHost::create(std::string& error) {
         return false;
     }
 #endif
+    // With no session bus to talk to, SDL's D-Bus library would start a program to make one
+    // (a process, and milliseconds of the start-up); there is nothing on such a bus for it.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velvetreel-no-session-bus", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "cannot open a window: " + sdl_error();
         return false;
