@@ -311,11 +311,10 @@ TEST_F(WindowHostTest, SigtermAsksTheProgramToQuit) {
 }
 
 TEST_F(WindowHostTest, EmulatedTimeIsHeldToWallTime) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i)
-        machine_->spend(1'000'000);  // 200 ms of emulated time
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(150));
+    // While the screen stays still emulated time may run a little ahead, never far.
+    const double wall = spend_seconds(1.0);
+    EXPECT_GT(wall, 0.8);
+    EXPECT_LT(wall, 1.3);
 }
 
 TEST_F(WindowHostTest, UnpacedTimeIsNotHeld) {

@@ -68,23 +68,32 @@ void ScreenPicture::update_graphics(const pc::Video& video) {
                 same = std::memcmp(planes[k] + offset, shown[k] + offset, pc::bytes_per_row) == 0;
             if (same) continue;
         }
+        // Eight plane bytes (64 pixels) at a time: where any plane differs, and where a pixel
+        // shows a recoloured attribute (its bits on the planes match the attribute's).
+        static_assert(pc::bytes_per_row % 8 == 0);
         bool any = !known_;
-        for (int b = 0; b < pc::bytes_per_row; ++b) {
+        for (int b = 0; b < pc::bytes_per_row; b += 8) {
             const std::size_t i = offset + static_cast<std::size_t>(b);
-            std::uint8_t differs = known_ ? 0 : 0xFF;
-            for (int k = 0; k < pc::plane_count; ++k)
-                differs |= static_cast<std::uint8_t>(planes[k][i] ^ shown[k][i]);
-            // The pixels of this byte showing a recoloured attribute.
-            for (int r = 0; r < recoloured_count && differs == 0; ++r) {
-                std::uint8_t match = 0xFF;
+            std::uint64_t now[pc::plane_count];
+            std::uint64_t differs = known_ ? 0 : ~std::uint64_t{0};
+            for (int k = 0; k < pc::plane_count; ++k) {
+                std::uint64_t before = 0;
+                std::memcpy(&now[k], planes[k] + i, 8);
+                std::memcpy(&before, shown[k] + i, 8);
+                differs |= now[k] ^ before;
+            }
+            for (int r = 0; r < recoloured_count; ++r) {
+                std::uint64_t match = ~std::uint64_t{0};
                 for (int k = 0; k < pc::plane_count; ++k)
-                    match &= (recoloured[static_cast<std::size_t>(r)] >> k & 1) != 0
-                                 ? planes[k][i]
-                                 : static_cast<std::uint8_t>(~planes[k][i]);
+                    match &= (recoloured[static_cast<std::size_t>(r)] >> k & 1) != 0 ? now[k]
+                                                                                     : ~now[k];
                 differs |= match;
             }
-            changed[b] = differs != 0;
             any = any || differs != 0;
+            std::uint8_t bytes[8];
+            std::memcpy(bytes, &differs, 8);
+            for (int j = 0; j < 8; ++j)
+                changed[b + j] = bytes[j] != 0;
         }
         if (!any) continue;
         pc::render_graphics_argb_rows(video, y, y, pixels_.data());

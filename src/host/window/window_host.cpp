@@ -29,8 +29,10 @@ constexpr std::int64_t cursor_blink_ns = 16 * pc::Machine::refresh_period_ns;
 // screen shown at most at the display's own rate.
 constexpr std::int64_t unpaced_event_interval_ns = 5'000'000;
 // How far emulated time may run ahead of the wall clock while the screen does not change.
-constexpr std::int64_t lookahead_ns = 50'000'000;
-// However long the window waits for something, it looks at the signals this often.
+constexpr std::int64_t lookahead_ns = 100'000'000;
+// The longest sleep on the window system's connection; a signal cuts it short.
+constexpr std::int64_t longest_sleep_ns = 500'000'000;
+// However long the window waits for something through SDL, it looks at the signals this often.
 constexpr std::int64_t longest_event_wait_ns = 100'000'000;
 // Fits across the default window at the font's own size.
 constexpr const char* keys_line =
@@ -532,18 +534,23 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
     for (;;) {
         const std::int64_t wait = pacer_.wait_ns(machine.now_ns(), wall_ns());
         if (wait <= 0 || machine.quit_requested() || fast_forward_) return;
-        const int wait_ms = static_cast<int>(
-            std::clamp<std::int64_t>((wait + 999'999) / 1'000'000, 1, longest_event_wait_ns / 1'000'000));
         if (event_descriptor_ >= 0) {
-            // Asleep on the window system's connection: woken by an event, a signal or the
-            // time, without asking SDL (each asking is a round of calls into the kernel).
+            // Asleep on the window system's connection, to the nanosecond: woken by an event,
+            // a signal or the time, without asking SDL (each asking is a round of calls into
+            // the kernel) and without waking early.
             pollfd connection{event_descriptor_, POLLIN, 0};
-            if (poll(&connection, 1, wait_ms) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            const std::int64_t sleep = std::min(wait, longest_sleep_ns);
+            const timespec until{static_cast<time_t>(sleep / 1'000'000'000),
+                                 static_cast<long>(sleep % 1'000'000'000)};
+            if (ppoll(&connection, 1, &until, nullptr) > 0 ||
+                SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
                 pump_events(machine);
             else
                 check_for_stop(machine);
             continue;
         }
+        const int wait_ms = static_cast<int>(std::clamp<std::int64_t>(
+            (wait + 999'999) / 1'000'000, 1, longest_event_wait_ns / 1'000'000));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, wait_ms)) {
             handle_event(machine, event);
