@@ -233,9 +233,8 @@ int main(int argc, char** argv) {
 
 #if VELVETREEL_BENCH_WINDOW
     table.heading("The window's picture on one core (its drawing, headless, the X server aside)");
-    for (const auto& row : bench::window_figures([&](const std::string& name) {
-             return reporter.ns(name);
-         }))
+    for (const auto& row :
+         bench::window_figures([&](const std::string& name) { return reporter.ns(name); }))
         table.row(row.what, row.figure, row.beside, row.goal, row.measured, row.met);
 #endif
 

@@ -173,8 +173,8 @@ std::vector<FigureRow> window_figures(const std::function<double(const std::stri
                                     "/fullscreen:" + std::to_string(fullscreen) + "/draw:1");
             const double share = (drawn - bare) / 1e9 / emulated_seconds_of_show * 100;
             const double limit = filter == 3 ? 3.0 : fullscreen ? 0.6 : 0.3;
-            rows.push_back({std::string("drawing, ") + (fullscreen ? "1920 x 1080 " : "960 x 720 ") +
-                                names[filter],
+            rows.push_back({std::string("drawing, ") +
+                                (fullscreen ? "1920 x 1080 " : "960 x 720 ") + names[filter],
                             format("%.3f %% of a core", share),
                             format("%.0f ms", (drawn - bare) / 1e6) + " over " +
                                 format("%.0f s of show", emulated_seconds_of_show),

@@ -107,7 +107,8 @@ bool write_rgb_png_stream(std::FILE* f, const ArgbPicture& picture, png_bytep ro
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
         const std::uint32_t* pixels =
-            picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+            picture.pixels.data() +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
         for (int x = 0; x < picture.width; ++x) {
             row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
             row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);

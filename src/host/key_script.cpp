@@ -93,7 +93,8 @@ bool time_item_due(int hundredths, std::int64_t refresh_ns) {
 }
 
 std::string key_name(pc::Keystroke key) {
-    if (key.character > ' ' && key.character < 127 && key == pc::character_keystroke(static_cast<char>(key.character)))
+    if (key.character > ' ' && key.character < 127 &&
+        key == pc::character_keystroke(static_cast<char>(key.character)))
         return std::string(1, static_cast<char>(key.character));
     for (const auto& named : named_keys)
         if (named.key == key) return std::string(named.name);

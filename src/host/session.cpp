@@ -132,10 +132,11 @@ void Session::save_session(pc::Machine& machine) {
     if (!options_.machine_speed_max && options_.machine_speed != 1.0)
         session.settings.emplace_back("--machine-speed", speed_text(options_.machine_speed));
     if (options_.adapter != Options{}.adapter)
-        session.settings.emplace_back("--adapter", options_.adapter == pc::AdapterKind::ega   ? "ega"
-                                                   : options_.adapter == pc::AdapterKind::cga ? "cga"
-                                                   : options_.adapter == pc::AdapterKind::mda ? "mda"
-                                                                                              : "vga");
+        session.settings.emplace_back("--adapter",
+                                      options_.adapter == pc::AdapterKind::ega   ? "ega"
+                                      : options_.adapter == pc::AdapterKind::cga ? "cga"
+                                      : options_.adapter == pc::AdapterKind::mda ? "mda"
+                                                                                 : "vga");
     if (options_.video_memory_kb != Options{}.video_memory_kb)
         session.settings.emplace_back("--video-memory", std::to_string(options_.video_memory_kb));
     // The frame limit the run stopped at, or one past its last frame: a replay is not cut

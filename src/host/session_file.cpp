@@ -66,8 +66,7 @@ SessionFile read_session_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad())
-        throw std::runtime_error("cannot read " + shown(file.string()));
+    if (!in || in.bad()) throw std::runtime_error("cannot read " + shown(file.string()));
     try {
         return parse_session_file(text.str());
     } catch (const std::runtime_error& error) {

@@ -31,8 +31,8 @@ struct SessionFile {
 };
 
 // The options a session file may set.
-inline constexpr std::string_view session_settings[] = {
-    "--clock", "--machine-speed", "--adapter", "--video-memory", "--max-frames"};
+inline constexpr std::string_view session_settings[] = {"--clock", "--machine-speed", "--adapter",
+                                                        "--video-memory", "--max-frames"};
 
 // Throws std::runtime_error with a one-line message (naming the line) for a file that is not a
 // session file; the key script itself is checked by its own parser.

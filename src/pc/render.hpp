@@ -34,8 +34,7 @@ void render_graphics_argb(const Video& video, std::uint32_t* out);
 
 // Rows first_row .. last_row of the same picture, into `out`, the whole 320 x 200 picture; a
 // few pixels of the rows around may be written too, with the colours they show now.
-void render_graphics_argb_rows(const Video& video, int first_row, int last_row,
-                               std::uint32_t* out);
+void render_graphics_argb_rows(const Video& video, int first_row, int last_row, std::uint32_t* out);
 
 // The path for any processor: plane bytes through tables, two pixels a store.
 void render_graphics_argb_portable(const Video& video, std::uint32_t* out);

@@ -134,8 +134,8 @@ TEST(KeyScript, EveryKeyTheWindowTypesHasANameThatReadsBack) {
     keys.push_back({'\t', pc::scan::tab});
     keys.push_back({'\b', pc::scan::backspace});
     for (int n = 1; n <= 12; ++n)
-        for (const auto shift : {pc::KeyShift::none, pc::KeyShift::shift, pc::KeyShift::ctrl,
-                                 pc::KeyShift::alt})
+        for (const auto shift :
+             {pc::KeyShift::none, pc::KeyShift::shift, pc::KeyShift::ctrl, pc::KeyShift::alt})
             keys.push_back({0, pc::function_key_scan_code(n, shift)});
     for (const pc::Keystroke key : keys) {
         const std::string name = key_name(key);

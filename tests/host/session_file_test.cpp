@@ -43,8 +43,8 @@ TEST(SessionFile, SettingsArgumentAndItemsOverLines) {
         "argument 12 extra\n"
         "wait:Enter 30:X\n"
         "t41.07:F1\n");
-    const std::vector<std::pair<std::string, std::string>> settings = {
-        {"--clock", "21:30:00.00"}, {"--machine-speed", "2"}};
+    const std::vector<std::pair<std::string, std::string>> settings = {{"--clock", "21:30:00.00"},
+                                                                       {"--machine-speed", "2"}};
     EXPECT_EQ(session.settings, settings);
     EXPECT_EQ(session.argument, "12 extra");
     EXPECT_EQ(session.keys, "wait:Enter 30:X t41.07:F1");
@@ -70,8 +70,7 @@ TEST(SessionFile, LinesThatAreNeitherAreRefusedByNumber) {
             parse_session_file(text);
             ADD_FAILURE() << text;
         } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
         }
     }
 }
@@ -174,10 +173,10 @@ TEST(SessionReplay, ASavedRunReplaysToTheSameScreens) {
 TEST(SessionReplay, ATimeItemAfterAWaitIsWaitedFor) {
     // Headless a wait passes time until the time item comes due, instead of giving up.
     const fs::path dir = testing::fresh_directory("replay-time-wait");
-    const auto run = testing::run_headless(
-        {"--data", testing::project_data_directory().string(), "--keys", "t3:Enter",
-         "--shot", "wait1=" + (dir / "notice.txt").string(), "--shot",
-         "10=" + (dir / "ten.txt").string(), "--max-frames", "10"});
+    const auto run =
+        testing::run_headless({"--data", testing::project_data_directory().string(), "--keys",
+                               "t3:Enter", "--shot", "wait1=" + (dir / "notice.txt").string(),
+                               "--shot", "10=" + (dir / "ten.txt").string(), "--max-frames", "10"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "ten.txt")) << run.err;
     fs::remove_all(dir);

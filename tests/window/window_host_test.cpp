@@ -13,9 +13,9 @@
 
 #include "host/signals.hpp"
 #include "host/window/crt_filter.hpp"
-#include "support/picture_files.hpp"
 #include "host/window/window_host.hpp"
 #include "pc/machine.hpp"
+#include "support/picture_files.hpp"
 #include "xvfb_server.hpp"
 
 namespace velvetreel::host::window {
@@ -356,7 +356,8 @@ TEST_F(WindowHostTest, PauseHoldsEmulatedTimeAndKeepsTheKeysForTheResume) {
     });
     const auto start = std::chrono::steady_clock::now();
     host_->refresh(*machine_);
-    const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double held =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     resume.join();
     EXPECT_GE(held, 0.3);
     EXPECT_EQ(machine_->now_ns(), emulated);
@@ -430,8 +431,8 @@ TEST_F(WindowHostTest, MuteShapeAndFilterKeys) {
         host_->refresh(*machine_);
         filters.push_back(host_->filter());
     }
-    EXPECT_EQ(filters, (std::vector<Filter>{Filter::linear, Filter::crt, Filter::nearest,
-                                            Filter::sharp}));
+    EXPECT_EQ(filters,
+              (std::vector<Filter>{Filter::linear, Filter::crt, Filter::nearest, Filter::sharp}));
     EXPECT_TRUE(take_keys().empty());
 }
 

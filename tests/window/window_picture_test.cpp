@@ -439,7 +439,8 @@ TEST_P(CompositorRedraws, TheChangesDrawnAreARedrawFromNothing) {
     for (int round = 0; round < 30; ++round) {
         now += 400'000'000;  // the message fades, others come
         if (round % 4 == 0) messages.say("Filter: crt", now);
-        if (round % 7 == 3) messages.set_status(Messages::Lasting::pause, round % 2 ? "Paused" : "");
+        if (round % 7 == 3)
+            messages.set_status(Messages::Lasting::pause, round % 2 ? "Paused" : "");
         if (round % 6 == 5) {
             screen.video.set_palette_entry(static_cast<int>(random() % 16),
                                            static_cast<int>(random() % 16));
@@ -496,8 +497,8 @@ TEST(CompositorRedraws, NothingChangedNothingDrawn) {
     const Frame target{frame.data(), 960, {960, 720}};
     EXPECT_FALSE(compositor.draw(target, picture, picture.update(screen.video, true), {}, false)
                      .empty());  // the first picture
-    EXPECT_TRUE(compositor.draw(target, picture, picture.update(screen.video, true), {}, false)
-                    .empty());
+    EXPECT_TRUE(
+        compositor.draw(target, picture, picture.update(screen.video, true), {}, false).empty());
     compositor.set_layout({960, 720}, {0, 0, 960, 720}, Filter::crt);
     EXPECT_EQ(compositor.draw(target, picture, {}, {}, false),
               (std::vector<Rect>{{0, 0, 960, 720}}));  // the filter changed: all of it
@@ -543,7 +544,8 @@ TEST(Messages, FadeInAFewStepsAndGo) {
     EXPECT_EQ(opacities.back(), 0);
     EXPECT_TRUE(std::is_sorted(opacities.rbegin(), opacities.rend()));
     EXPECT_EQ(static_cast<int>(opacities.size()), Messages::fade_steps + 2);
-    EXPECT_TRUE(messages.layout({960, 720}, picture, Messages::shown_ns + Messages::fade_ns).empty());
+    EXPECT_TRUE(
+        messages.layout({960, 720}, picture, Messages::shown_ns + Messages::fade_ns).empty());
 }
 
 TEST(Messages, OffMeansNothingIsEverShown) {

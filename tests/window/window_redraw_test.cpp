@@ -146,9 +146,9 @@ class WindowRedraws : public ::testing::Test {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = 0xFF00FF;
-        const ::Window cover = XCreateWindow(
-            display_, DefaultRootWindow(display_), 0, 0, 2000, 2000, 0, CopyFromParent,
-            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        const ::Window cover = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 2000,
+                                             2000, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                             CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(display_, cover);
         XSync(display_, False);
         SDL_Delay(20);

@@ -75,8 +75,9 @@ std::vector<Rect> rectangles_to_send(std::vector<Rect> areas, std::size_t most) 
         std::size_t best = 0;
         long long least = -1;
         for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
-            const long long waste = static_cast<long long>(area_of(bounding(bands[i], bands[i + 1]))) -
-                                    area_of(bands[i]) - area_of(bands[i + 1]);
+            const long long waste =
+                static_cast<long long>(area_of(bounding(bands[i], bands[i + 1]))) -
+                area_of(bands[i]) - area_of(bands[i + 1]);
             if (least < 0 || waste < least) least = waste, best = i;
         }
         bands[best] = bounding(bands[best], bands[best + 1]);
@@ -90,8 +91,8 @@ const std::vector<Rect>& Compositor::draw(const Frame& frame, const ScreenPictur
                                           const std::vector<MessageBox>& messages,
                                           bool everything) {
     areas_.clear();
-    if (frame.pixels == nullptr || frame.size != window_ || empty(Rect{0, 0, window_.width,
-                                                                         window_.height})) {
+    if (frame.pixels == nullptr || frame.size != window_ ||
+        empty(Rect{0, 0, window_.width, window_.height})) {
         return areas_;
     }
     const Size source = screen.size();
@@ -142,8 +143,7 @@ void Compositor::paint(const Frame& frame, const ScreenPicture& screen, const Re
                            area.x + area.width - (inside.x + inside.width), inside.height});
         PictureScaler& scaler = scaler_for(effective_filter(filter_, picture_, screen.size()));
         scaler.scale(screen.pixels(),
-                     frame.pixels + static_cast<std::size_t>(picture_.y) * frame.pitch +
-                         picture_.x,
+                     frame.pixels + static_cast<std::size_t>(picture_.y) * frame.pitch + picture_.x,
                      frame.pitch,
                      {inside.x - picture_.x, inside.y - picture_.y, inside.width, inside.height});
     }

@@ -70,36 +70,33 @@ inline std::uint32_t channel_light(int near_v, int near_a, int near_b, int far_v
 
 #if VELVETREEL_CRT_SSSE3
 __attribute__((target("ssse3"))) inline __m128i beam_light_8(__m128i values, const std::int16_t* a,
-                                                              const std::int16_t* b) {
+                                                             const std::int16_t* b) {
     const __m128i scaled = _mm_slli_epi16(values, 7);
-    const __m128i c = _mm_adds_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(a)),
-                                     _mm_mulhrs_epi16(_mm_load_si128(
-                                                          reinterpret_cast<const __m128i*>(b)),
-                                                      scaled));
+    const __m128i c = _mm_adds_epi16(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(a)),
+        _mm_mulhrs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(b)), scaled));
     return _mm_mulhrs_epi16(scaled, c);
 }
 
 // Four pixels from x on, x's stripe being `stripe`.
-__attribute__((target("ssse3"))) inline void light_4(const std::uint32_t* a,
-                                                     const std::uint32_t* b, const auto& near,
-                                                     const auto* far, std::uint32_t* target,
-                                                     int stripe) {
+__attribute__((target("ssse3"))) inline void light_4(const std::uint32_t* a, const std::uint32_t* b,
+                                                     const auto& near, const auto* far,
+                                                     std::uint32_t* target, int stripe) {
     const __m128i zero = _mm_setzero_si128();
     const int second = (stripe + 2) % 3;  // the stripe of the third of the four
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    __m128i low = beam_light_8(_mm_unpacklo_epi8(p, zero), near.a[stripe].data(),
-                               near.b[stripe].data());
-    __m128i high = beam_light_8(_mm_unpackhi_epi8(p, zero), near.a[second].data(),
-                                near.b[second].data());
+    __m128i low =
+        beam_light_8(_mm_unpacklo_epi8(p, zero), near.a[stripe].data(), near.b[stripe].data());
+    __m128i high =
+        beam_light_8(_mm_unpackhi_epi8(p, zero), near.a[second].data(), near.b[second].data());
     if (far != nullptr) {
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
         low = _mm_adds_epi16(low, beam_light_8(_mm_unpacklo_epi8(q, zero), far->a[stripe].data(),
                                                far->b[stripe].data()));
-        high = _mm_adds_epi16(high, beam_light_8(_mm_unpackhi_epi8(q, zero),
-                                                 far->a[second].data(), far->b[second].data()));
+        high = _mm_adds_epi16(high, beam_light_8(_mm_unpackhi_epi8(q, zero), far->a[second].data(),
+                                                 far->b[second].data()));
     }
-    const __m128i pixels =
-        _mm_packus_epi16(_mm_srai_epi16(low, 6), _mm_srai_epi16(high, 6));
+    const __m128i pixels = _mm_packus_epi16(_mm_srai_epi16(low, 6), _mm_srai_epi16(high, 6));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
                      _mm_or_si128(pixels, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
 }
@@ -147,8 +144,9 @@ void CrtFilter::prepare(Size source, Size output) {
             const int far = std::clamp(near + (offset >= 0 ? 1 : -1), 0, source.height - 1);
             RowPlan& plan = rows_[static_cast<std::size_t>(y)];
             plan.near = near;
-            plan.near_level = std::clamp(
-                static_cast<int>(std::lround(std::abs(offset) / 0.5 * (levels - 1))), 0, levels - 1);
+            plan.near_level =
+                std::clamp(static_cast<int>(std::lround(std::abs(offset) / 0.5 * (levels - 1))), 0,
+                           levels - 1);
             const bool far_lights =
                 far != near && far_beams_[static_cast<std::size_t>(plan.near_level)].lights;
             plan.far = far_lights ? far : near;
@@ -171,8 +169,8 @@ void CrtFilter::prepare(Size source, Size output) {
     }
     row_reach_.prepare(row_taps, source.height);
     bloomed_.assign(static_cast<std::size_t>(source.width), 0);
-    widened_.assign(static_cast<std::size_t>(source.height) * static_cast<std::size_t>(output.width),
-                    0);
+    widened_.assign(
+        static_cast<std::size_t>(source.height) * static_cast<std::size_t>(output.width), 0);
 }
 
 void CrtFilter::build_beams() {
@@ -223,8 +221,7 @@ void CrtFilter::build_beams() {
     }
 }
 
-void CrtFilter::bloom_row(const std::uint32_t* row, std::uint32_t* out, int first,
-                          int last) const {
+void CrtFilter::bloom_row(const std::uint32_t* row, std::uint32_t* out, int first, int last) const {
     const int width = source_.width;
     for (int x = first; x <= last; ++x) {
         const std::uint32_t pixel = row[x];
@@ -278,9 +275,8 @@ void CrtFilter::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch
         const RowPlan& plan = rows_[static_cast<std::size_t>(y)];
         const std::uint32_t* a = widened_.data() + static_cast<std::size_t>(plan.near) * width;
         const std::uint32_t* b = widened_.data() + static_cast<std::size_t>(plan.far) * width;
-        const Beam* far = plan.far_level < 0
-                              ? nullptr
-                              : &far_beams_[static_cast<std::size_t>(plan.far_level)];
+        const Beam* far =
+            plan.far_level < 0 ? nullptr : &far_beams_[static_cast<std::size_t>(plan.far_level)];
         light_row(a, b, near_beams_[static_cast<std::size_t>(plan.near_level)], far,
                   out + static_cast<std::size_t>(y) * out_pitch, x0, x1);
     }

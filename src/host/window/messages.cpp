@@ -9,8 +9,8 @@ namespace velvetreel::host::window {
 
 namespace {
 
-constexpr std::uint32_t message_colour = 0xFFFFFF;  // white
-constexpr std::uint32_t status_colour = 0xFFFF55;   // yellow
+constexpr std::uint32_t message_colour = 0xFFFFFF;    // white
+constexpr std::uint32_t status_colour = 0xFFFF55;     // yellow
 constexpr std::uint32_t recording_colour = 0xFF5555;  // light red
 constexpr int backing_opacity = 176;                  // of 256: the picture shows through a little
 
@@ -67,8 +67,7 @@ std::vector<MessageBox> Messages::layout(Size window, const Rect& picture,
     for (const Lasting which : {Lasting::pause, Lasting::fast_forward}) {
         const std::string& text = status(which);
         if (text.empty()) continue;
-        MessageBox box =
-            laid_out(text, status_colour, 256, glyph_scale_for(picture, text.size()));
+        MessageBox box = laid_out(text, status_colour, 256, glyph_scale_for(picture, text.size()));
         box.box.x = picture.x + margin;
         box.box.y = y;
         y += box.box.height + margin / 2;
@@ -137,8 +136,7 @@ void draw_message(const MessageBox& message, std::uint32_t* frame, int pitch, co
                 const int column = (x - text_left) / scale;
                 const auto character =
                     static_cast<std::uint8_t>(message.text[static_cast<std::size_t>(column / 8)]);
-                const std::uint8_t bits =
-                    pc::glyph(character)[static_cast<std::size_t>(glyph_row)];
+                const std::uint8_t bits = pc::glyph(character)[static_cast<std::size_t>(glyph_row)];
                 if ((bits & (0x80 >> (column % 8))) != 0) pixel = blend(pixel, colour, ink);
             }
             row[x] = pixel;

@@ -17,7 +17,7 @@ namespace velvetreel::host::window {
 // One line as it is drawn now.
 struct MessageBox {
     std::string text;
-    Rect box;  // in window pixels, the dark backing included; may reach past the window
+    Rect box;             // in window pixels, the dark backing included; may reach past the window
     int glyph_scale = 1;  // output pixels per font pixel
     std::uint32_t colour = 0xFFFFFF;
     int opacity = 256;  // 0 (gone) to 256 (fully shown)

@@ -17,8 +17,8 @@ std::vector<Tap> axis_taps(int source, int output, Smoothing smoothing) {
         }
         return result;
     }
-    return enlarge_then_blend_taps(source, output,
-                                   smoothing == Smoothing::sharp ? std::max(1, output / source) : 1);
+    return enlarge_then_blend_taps(
+        source, output, smoothing == Smoothing::sharp ? std::max(1, output / source) : 1);
 }
 
 std::vector<Tap> enlarge_then_blend_taps(int source, int output, int factor) {

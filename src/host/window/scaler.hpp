@@ -85,9 +85,7 @@ class Scaler final : public PictureScaler {
 
     void prepare(Size source, Size output) override;
     Span rows_touching(Span sources) const override { return row_reach_.touching(sources); }
-    Span columns_touching(Span sources) const override {
-        return column_reach_.touching(sources);
-    }
+    Span columns_touching(Span sources) const override { return column_reach_.touching(sources); }
     void scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch,
                const Rect& area) override;
     using PictureScaler::scale;

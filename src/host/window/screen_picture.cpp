@@ -85,8 +85,8 @@ void ScreenPicture::update_graphics(const pc::Video& video) {
             for (int r = 0; r < recoloured_count; ++r) {
                 std::uint64_t match = ~std::uint64_t{0};
                 for (int k = 0; k < pc::plane_count; ++k)
-                    match &= (recoloured[static_cast<std::size_t>(r)] >> k & 1) != 0 ? now[k]
-                                                                                     : ~now[k];
+                    match &=
+                        (recoloured[static_cast<std::size_t>(r)] >> k & 1) != 0 ? now[k] : ~now[k];
                 differs |= match;
             }
             any = any || differs != 0;

@@ -28,8 +28,10 @@ class ScreenPicture {
     void forget() { known_ = false; }
 
     const std::uint32_t* pixels() const { return pixels_.data(); }
-    Size size() const { return text_mode_ ? Size{pc::text_image_width, pc::text_image_height}
-                                          : Size{pc::screen_width, pc::screen_height}; }
+    Size size() const {
+        return text_mode_ ? Size{pc::text_image_width, pc::text_image_height}
+                          : Size{pc::screen_width, pc::screen_height};
+    }
     bool text_mode() const { return text_mode_; }
 
   private:
@@ -56,7 +58,7 @@ class ScreenPicture {
     pc::ScreenImage text_image_;
     std::vector<std::uint8_t> shown_text_;
     std::vector<std::uint8_t> changed_cells_;  // of one row
-    std::vector<Open> open_;                  // rectangles still growing downwards
+    std::vector<Open> open_;                   // rectangles still growing downwards
 };
 
 }  // namespace velvetreel::host::window

@@ -136,6 +136,10 @@ bool WindowHost::create(std::string& error) {
     // (a process, and milliseconds of the start-up); there is nothing on such a bus for it.
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velvetreel-no-session-bus", 0);
+    // The PC takes printable ASCII only, which every keyboard types without composing: the X
+    // input method need not read the locale's table of compose sequences (milliseconds of the
+    // start-up).
+    if (std::getenv("XCOMPOSEFILE") == nullptr) setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "cannot open a window: " + sdl_error();
         return false;
@@ -168,8 +172,8 @@ bool WindowHost::create(std::string& error) {
 
     // The renderer is decided on before any is made: the software path needs none at all.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool on_processor = asked != nullptr ? SDL_strcasecmp(asked, "software") == 0
-                                               : !gpu_renders(window_);
+    const bool on_processor =
+        asked != nullptr ? SDL_strcasecmp(asked, "software") == 0 : !gpu_renders(window_);
     if (!on_processor && !create_renderer(error)) return false;
     if (on_processor && SDL_GetWindowSurface(window_) == nullptr) {
         error = "cannot draw in a window: " + sdl_error();
@@ -313,8 +317,7 @@ void WindowHost::type_held_keys(pc::Machine& machine, KeyMoment moment) {
 void WindowHost::type_overdue_keys(pc::Machine& machine) {
     if ((held_keys_.empty() && !quit_held_) || paused_) return;
     if (in_the_show(machine) && machine.now_ns() - held_since_ns_ < key_hold_ns) return;
-    type_held_keys(machine,
-                   {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0});
+    type_held_keys(machine, {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0});
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
@@ -522,8 +525,8 @@ void WindowHost::hold_paused(pc::Machine& machine) {
 
 void WindowHost::wait_for_event(pc::Machine& machine, std::int64_t deadline_ns) {
     const std::int64_t now = wall_ns();
-    const std::int64_t wait = std::clamp<std::int64_t>(deadline_ns - now, 1'000'000,
-                                                       longest_event_wait_ns);
+    const std::int64_t wait =
+        std::clamp<std::int64_t>(deadline_ns - now, 1'000'000, longest_event_wait_ns);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000)))
         handle_event(machine, event);
@@ -671,16 +674,19 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     if (!first_picture_shown_) redraw_needed_ = true;
-    const bool screen_moved =
-        redraw_needed_ || video.generation() != shown_generation_ || text != shown_text_mode_ ||
-        (text && video.cursor_shown() && blink_on != shown_blink_on_);
+    const bool screen_moved = redraw_needed_ || video.generation() != shown_generation_ ||
+                              text != shown_text_mode_ ||
+                              (text && video.cursor_shown() && blink_on != shown_blink_on_);
     if (recording())
         messages_.set_status(Messages::Lasting::recording,
                              running_time(machine.now_ns() - recording_started_ns_));
     else
         messages_.set_status(Messages::Lasting::recording, "");
     const std::int64_t now = wall_ns();
-    if (!first_picture_shown_) messages_.say(keys_line, now);
+    if (!keys_line_said_) {
+        keys_line_said_ = true;
+        messages_.say(keys_line, now);
+    }
     if (!screen_moved) {
         // Nothing on the screen moved: only the messages may have.
         const std::vector<MessageBox> boxes =

@@ -120,7 +120,7 @@ class WindowHost final : public Session {
     SDL_Surface* surface_ = nullptr;  // the framebuffer last drawn into
     Size surface_size_;
     bool video_started_ = false;
-    int event_descriptor_ = -1;  // where the window system's events arrive, if known
+    int event_descriptor_ = -1;                // where the window system's events arrive, if known
     std::vector<std::uint32_t> frame_buffer_;  // when the framebuffer is not the window's own
     Size frame_size_;
 
@@ -137,6 +137,7 @@ class WindowHost final : public Session {
     bool redraw_needed_ = true;
     bool resend_needed_ = false;
     bool first_picture_shown_ = false;
+    bool keys_line_said_ = false;
     bool notice_reported_ = false;
     bool notice_due_ = false;
     std::vector<Rect> to_send_;
