@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scalers, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(NearestScaler, TakesTheSourcePixelEachCentreFallsIn) {
+TEST(NearestScaler, TakesTheSourcePixelEachCentreFallsInAsSdlStepsIt) {
     Scaler scaler(Smoothing::nearest);
     const Size source{320, 200}, output{800, 600};
     scaler.prepare(source, output);
@@ -169,8 +169,11 @@ TEST(NearestScaler, TakesTheSourcePixelEachCentreFallsIn) {
     const Pixels out = scaled(scaler, in);
     for (int y = 0; y < output.height; ++y)
         for (int x = 0; x < output.width; ++x) {
-            const int sx = (2 * x + 1) * source.width / (2 * output.width);
-            const int sy = (2 * y + 1) * source.height / (2 * output.height);
+            // 16.16 fixed point, the step rounded down: the centre falls a little short.
+            const int step_x = (source.width << 16) / output.width;
+            const int step_y = (source.height << 16) / output.height;
+            const int sx = (step_x / 2 + x * step_x) >> 16;
+            const int sy = (step_y / 2 + y * step_y) >> 16;
             ASSERT_EQ(out[static_cast<std::size_t>(y * output.width + x)],
                       in[static_cast<std::size_t>(sy * source.width + sx)])
                 << x << ", " << y;

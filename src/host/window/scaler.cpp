@@ -10,15 +10,39 @@ std::vector<Tap> axis_taps(int source, int output, Smoothing smoothing) {
     std::vector<Tap> result(static_cast<std::size_t>(std::max(output, 0)));
     if (source <= 0 || output <= 0) return result;
     if (smoothing == Smoothing::nearest) {
+        // The centre of each output pixel, in 16.16 fixed point as SDL's stretch steps it, so
+        // that the picture is the one SDL's renderer drew.
+        const std::uint64_t step = (static_cast<std::uint64_t>(source) << 16) / output;
         for (int o = 0; o < output; ++o) {
-            const auto at = static_cast<int>((2LL * o + 1) * source / (2LL * output));
+            const auto at =
+                static_cast<int>((step / 2 + step * static_cast<std::uint64_t>(o)) >> 16);
             const int s = std::min(at, source - 1);
             result[static_cast<std::size_t>(o)] = {s, s, 0};
         }
         return result;
     }
-    return enlarge_then_blend_taps(
-        source, output, smoothing == Smoothing::sharp ? std::max(1, output / source) : 1);
+    if (smoothing == Smoothing::linear) {
+        // The first output centre at half a step, less half a pixel; outside the source's
+        // first and last centres the edge pixel alone.
+        const auto step = static_cast<std::int64_t>((static_cast<std::uint64_t>(source) << 16) /
+                                                    static_cast<std::uint64_t>(output));
+        const std::int64_t start = (step + 1) / 2 - 0x8000;
+        for (int o = 0; o < output; ++o) {
+            const std::int64_t at = start + step * o;
+            Tap& tap = result[static_cast<std::size_t>(o)];
+            const auto index = static_cast<int>(at >> 16);
+            if (at < 0 || source < 2) {
+                tap = {0, 0, 0};
+            } else if (index > source - 2) {
+                tap = {source - 1, source - 1, 0};
+            } else {
+                const auto fraction = static_cast<std::uint32_t>((at >> 9) & 127);
+                tap = {index, fraction == 0 ? index : index + 1, fraction};
+            }
+        }
+        return result;
+    }
+    return enlarge_then_blend_taps(source, output, std::max(1, output / source));
 }
 
 std::vector<Tap> enlarge_then_blend_taps(int source, int output, int factor) {
@@ -94,6 +118,10 @@ void Scaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch, c
     const int y0 = std::max(0, area.y);
     const int y1 = std::min(output_.height, area.y + area.height);
     if (x0 >= x1 || y0 >= y1) return;
+    if (smoothing_ == Smoothing::linear) {
+        scale_linear(in, out, out_pitch, x0, x1, y0, y1);
+        return;
+    }
     const auto width = static_cast<std::size_t>(output_.width);
     const auto span = static_cast<std::size_t>(x1 - x0);
 
@@ -127,6 +155,51 @@ void Scaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch, c
             widened_.data() + static_cast<std::size_t>(tap.second) * width + x0;
         for (std::size_t x = 0; x < span; ++x)
             target[x] = blend(first[x], second[x], tap.weight);
+    }
+}
+
+namespace {
+
+// The four 8-bit channels of a pixel, each in a 16-bit lane.
+inline std::uint64_t lanes(std::uint32_t pixel) {
+    std::uint64_t p = pixel;
+    p = (p | (p << 16)) & 0x0000FFFF0000FFFFull;
+    return (p | (p << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+}  // namespace
+
+void Scaler::scale_linear(const std::uint32_t* in, std::uint32_t* out, int out_pitch, int x0,
+                          int x1, int y0, int y1) const {
+    // As SDL blends: down first, in 1/128 and kept whole (each channel at most 128 * 255, a
+    // 16-bit lane), then across, and only then back to 8 bits, rounded down.
+    constexpr std::uint64_t every_other = 0x0000FFFF0000FFFFull;
+    const auto source_width = static_cast<std::size_t>(source_.width);
+    for (int y = y0; y < y1; ++y) {
+        const Tap& row = rows_[static_cast<std::size_t>(y)];
+        const std::uint32_t* upper = in + static_cast<std::size_t>(row.first) * source_width;
+        const std::uint32_t* lower = in + static_cast<std::size_t>(row.second) * source_width;
+        const std::uint64_t keep_row = 128 - row.weight;
+        const auto down = [&](int column) {
+            return lanes(upper[column]) * keep_row + lanes(lower[column]) * row.weight;
+        };
+        std::uint32_t* target = out + static_cast<std::size_t>(y) * out_pitch;
+        for (int x = x0; x < x1; ++x) {
+            const Tap& column = columns_[static_cast<std::size_t>(x)];
+            const std::uint64_t left = down(column.first);
+            const std::uint64_t right = column.weight == 0 ? 0 : down(column.second);
+            const std::uint64_t keep = 128 - column.weight;
+            // Blue and red, then green and alpha, each in a 32-bit lane for the sum.
+            const std::uint64_t even =
+                (((left & every_other) * keep + (right & every_other) * column.weight) >> 14) &
+                0x000000FF000000FFull;
+            const std::uint64_t odd = ((((left >> 16) & every_other) * keep +
+                                        ((right >> 16) & every_other) * column.weight) >>
+                                       14) &
+                                      0x000000FF000000FFull;
+            target[x] = static_cast<std::uint32_t>((even & 0xFF) | (odd & 0xFF) << 8 |
+                                                   (even >> 32) << 16 | (odd >> 32) << 24);
+        }
     }
 }
 

@@ -57,8 +57,10 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weigh
 }
 
 // The taps of one axis. Sharp: the source enlarged by the whole multiple that fits, then each
-// output pixel's centre sampled linearly; linear: the same without the enlargement; nearest:
-// the source pixel each output pixel's centre falls in.
+// output pixel's centre sampled linearly (weights in 1/256); linear: each centre sampled
+// linearly in the source, weights in 1/128; nearest: the source pixel each centre falls in.
+// Nearest and linear step through the source in 16.16 fixed point as SDL's own stretch does,
+// so that they give the pixels SDL's renderer gave.
 enum class Smoothing { nearest, linear, sharp };
 std::vector<Tap> axis_taps(int source, int output, Smoothing smoothing);
 // Enlarged `factor` times by whole pixels, then sampled linearly (sharp: the largest factor
@@ -91,6 +93,11 @@ class Scaler final : public PictureScaler {
     using PictureScaler::scale;
 
   private:
+    // Linear: down between two rows first, then across between two columns, each step
+    // rounded down, as SDL's stretch blends.
+    void scale_linear(const std::uint32_t* in, std::uint32_t* out, int out_pitch, int x0, int x1,
+                      int y0, int y1) const;
+
     Smoothing smoothing_;
     bool prepared_ = false;
     std::vector<Tap> columns_;
