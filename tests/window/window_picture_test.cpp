@@ -180,6 +180,48 @@ TEST(NearestScaler, TakesTheSourcePixelEachCentreFallsInAsSdlStepsIt) {
         }
 }
 
+TEST(LinearScaler, BlendsDownThenAcrossRoundingOnlyAtTheEndAsSdlDoes) {
+    for (const auto& [source, output] :
+         {std::pair{Size{640, 200}, Size{960, 720}}, std::pair{Size{320, 200}, Size{1067, 800}},
+          std::pair{Size{320, 200}, Size{250, 170}}}) {
+        Scaler scaler(Smoothing::linear);
+        scaler.prepare(source, output);
+        const Pixels in = noise(source, 31);
+        const Pixels out = scaled(scaler, in);
+        // Each axis: the centres stepped in 16.16 fixed point from half a step less half a
+        // pixel; the edges held; the fraction in 1/128.
+        const auto axis = [](int from, int to, int o, int& first, int& second, int& weight) {
+            const long long step = (static_cast<long long>(from) << 16) / to;
+            const long long at = (step + 1) / 2 - 0x8000 + step * o;
+            first = static_cast<int>(at >> 16), second = first + 1;
+            weight = static_cast<int>((at >> 9) & 127);
+            if (at < 0) first = second = 0, weight = 0;
+            if (at >= 0 && first > from - 2) first = second = from - 1, weight = 0;
+        };
+        for (int y = 0; y < output.height; ++y) {
+            int r0 = 0, r1 = 0, fy = 0;
+            axis(source.height, output.height, y, r0, r1, fy);
+            for (int x = 0; x < output.width; ++x) {
+                int c0 = 0, c1 = 0, fx = 0;
+                axis(source.width, output.width, x, c0, c1, fx);
+                std::uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const auto at = [&](int r, int c) {
+                        return static_cast<int>(
+                            (in[static_cast<std::size_t>(r * source.width + c)] >> shift) & 0xFF);
+                    };
+                    const int left = (128 - fy) * at(r0, c0) + fy * at(r1, c0);
+                    const int right = (128 - fy) * at(r0, c1) + fy * at(r1, c1);
+                    expected |= static_cast<std::uint32_t>(((128 - fx) * left + fx * right) >> 14)
+                                << shift;
+                }
+                ASSERT_EQ(out[static_cast<std::size_t>(y * output.width + x)], expected)
+                    << source << " to " << output << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 // Light of one channel averaged over output rows y0..y1-1 of a picture.
 double row_light(const Pixels& picture, Size size, int y, int shift) {
     double sum = 0;
