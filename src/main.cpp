@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "host/command_line.hpp"
+#include "host/signals.hpp"
 
 int main(int argc, char** argv) {
+    velvetreel::host::open_missing_standard_descriptors();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #ifdef VELVETREEL_HAS_WINDOW
     const velvetreel::host::WindowFactory window = &velvetreel::host::make_window_host;

@@ -1,9 +1,13 @@
 #include "host/command_line.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
 #include "host/headless/headless_host.hpp"
+#include "host/output_file.hpp"
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
 #include "host/text_util.hpp"
@@ -21,27 +25,86 @@ bool directory_exists(const std::filesystem::path& dir) {
     return std::filesystem::is_directory(dir, ec);
 }
 
-// What can be checked before anything is shown: directories that must exist, programs a
-// recording needs.
+// What can be checked before anything is shown: directories that must exist, outputs that
+// can be written (regular files or new names), programs a recording needs.
 std::optional<std::string> check_before_running(const Options& options) {
     if (options.data_dir && !directory_exists(*options.data_dir))
         return "--data: " + shown(options.data_dir->string()) + " is not a directory";
     if (!directory_exists(options.capture_dir))
         return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
-    for (const auto& shot : options.shots) {
-        const auto parent = shot.file.parent_path();
-        if (!parent.empty() && !directory_exists(parent))
-            return "--shot: the directory of " + shown(shot.file.string()) + " does not exist";
-    }
+    for (const auto& shot : options.shots)
+        if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
     if (options.record) {
-        const auto parent = options.record->parent_path();
-        if (!parent.empty() && !directory_exists(parent))
-            return "--record: the directory of " + shown(options.record->string()) +
-                   " does not exist";
+        if (const auto problem = output_problem(*options.record)) return "--record: " + *problem;
         std::string error;
         if (!Recorder::can_record(*options.record, error)) return error;
     }
     return std::nullopt;
+}
+
+// Standard output written in full, or the failure said on `err`.
+bool flushed(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return true;
+    err << "velvetreel: cannot write to standard output";
+    if (errno != 0) err << ": " << std::strerror(errno);
+    err << '\n';
+    return false;
+}
+
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+        WindowFactory window_factory) {
+    const ParseResult parsed = parse_options(args);
+    if (std::holds_alternative<ShowHelp>(parsed)) {
+        out << help_text();
+        return 0;
+    }
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        out << version_text();
+        return 0;
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        err << "velvetreel: " << error->message << '\n';
+        return usage_exit_status;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (const auto problem = check_before_running(options)) {
+        err << "velvetreel: " << *problem << '\n';
+        return usage_exit_status;
+    }
+
+    clear_quit_signal();
+    install_quit_signal_handlers();
+    std::unique_ptr<Session> host;
+    try {
+        if (options.headless) {
+            host = std::make_unique<HeadlessHost>(options, out, err);
+        } else if (window_factory) {
+            std::string error;
+            host = window_factory(options, error);
+            if (!host) {
+                err << "velvetreel: " << (error.empty() ? "no window could be opened" : error);
+                if (error.find("--headless") == std::string::npos)
+                    err << " (run with --headless to go without a window)";
+                err << '\n';
+                return usage_exit_status;
+            }
+        } else {
+            err << "velvetreel: this build has no window; run with --headless\n";
+            return usage_exit_status;
+        }
+    } catch (const std::runtime_error& error) {
+        err << "velvetreel: " << error.what() << '\n';
+        return usage_exit_status;
+    }
+
+    pc::Machine machine(machine_config(host->options()), *host);
+    if (!host->begin_run(machine)) return usage_exit_status;
+    const int status = flow::run_program(machine, program_config(host->options()));
+    host->finish(machine);
+    if (host->capture_failed() || !host->all_done()) return usage_exit_status;
+    return status;
 }
 
 }  // namespace
@@ -76,54 +139,15 @@ flow::ProgramConfig program_config(const Options& options) {
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                      WindowFactory window_factory) {
-    const ParseResult parsed = parse_options(args);
-    if (std::holds_alternative<ShowHelp>(parsed)) {
-        out << help_text();
-        return 0;
-    }
-    if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << version_text();
-        return 0;
-    }
-    if (const auto* error = std::get_if<OptionError>(&parsed)) {
-        err << "velvetreel: " << error->message << '\n';
-        return usage_exit_status;
-    }
-    const Options& options = std::get<Options>(parsed);
-    if (const auto problem = check_before_running(options)) {
-        err << "velvetreel: " << *problem << '\n';
-        return usage_exit_status;
-    }
-
-    std::unique_ptr<Session> host;
+    int status = usage_exit_status;
     try {
-        if (options.headless) {
-            host = std::make_unique<HeadlessHost>(options, out, err);
-        } else if (window_factory) {
-            std::string error;
-            host = window_factory(options, error);
-            if (!host) {
-                err << "velvetreel: " << (error.empty() ? "no window could be opened" : error);
-                if (error.find("--headless") == std::string::npos)
-                    err << " (run with --headless to go without a window)";
-                err << '\n';
-                return usage_exit_status;
-            }
-        } else {
-            err << "velvetreel: this build has no window; run with --headless\n";
-            return usage_exit_status;
-        }
-    } catch (const std::runtime_error& error) {
-        err << "velvetreel: " << error.what() << '\n';
-        return usage_exit_status;
+        status = run(args, out, err, window_factory);
+    } catch (const std::bad_alloc&) {
+        // Everything the run made has been unwound: no recording or shot was put in place.
+        err << "velvetreel: out of memory\n";
+        status = usage_exit_status;
     }
-
-    clear_quit_signal();
-    install_quit_signal_handlers();
-    pc::Machine machine(machine_config(host->options()), *host);
-    const int status = flow::run_program(machine, program_config(host->options()));
-    host->finish(machine);
-    if (host->capture_failed()) return usage_exit_status;
+    if (!flushed(out, err) && status == 0) status = usage_exit_status;
     return status;
 }
 

@@ -142,12 +142,34 @@ void set_keys(Options& options, std::string_view value) {
     options.keys = std::string(value);
 }
 
+// One name for a file however it is spelled: "s.png", "./s.png" and "dir/../s.png" are one,
+// and so are two names through a symbolic link.
+std::filesystem::path same_file_key(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(file, ec);
+    if (ec) return file.lexically_normal();
+    auto key = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : key;
+}
+
 void add_shot(Options& options, std::string_view value) {
     ShotRequest shot = parse_shot(value);
+    const auto key = same_file_key(shot.file);
     for (const auto& other : options.shots)
-        if (other.file == shot.file)
-            throw Failure{"--shot: two shots would write " + shown(shot.file.string())};
+        if (same_file_key(other.file) == key)
+            throw Failure{"--shot: two shots would write one file: " + shown(other.file.string()) +
+                          (other.file == shot.file ? "" : " and " + shown(shot.file.string()))};
     options.shots.push_back(std::move(shot));
+}
+
+void set_record(Options& options, std::string_view value) {
+    const std::filesystem::path file{std::string(value)};
+    const std::string ext = extension_of(file);
+    if (ext == ".png" || ext == ".txt" || ext == ".apng")
+        throw Failure{"--record: " + shown(value) +
+                      " is not a recording's name: a recording is .gif, .mp4 or .webm (a still "
+                      "picture of one moment is --shot WHEN=FILE)"};
+    options.record = checked_file("--record", value, {".gif", ".mp4", ".webm"});
 }
 
 void set_max_frames(Options& options, std::string_view value) {
@@ -214,10 +236,9 @@ const std::array<OptionInfo, 20> options_table = {{
      "0-15 show; of the text mode: the 25 rows of 80 characters",
      add_shot},
     {"--record", "FILE", G::capture, "", "none",
-     "record the whole run to FILE: .gif, or .mp4 or .webm through an installed ffmpeg",
-     [](Options& o, std::string_view v) {
-         o.record = checked_file("--record", v, {".gif", ".mp4", ".webm"});
-     }},
+     "record the whole run to FILE: .gif, or .mp4 or .webm through an installed ffmpeg; at "
+     "most once. The file appears when the run ends, whole",
+     set_record, true},
     {"--capture-dir", "DIR", G::capture, "", "the current directory",
      "where Ctrl+F5 screenshots and Ctrl+F7 recordings go",
      [](Options& o, std::string_view v) { o.capture_dir = directory_value("--capture-dir", v); }},
@@ -230,8 +251,9 @@ const std::array<OptionInfo, 20> options_table = {{
      "keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number (typed just before "
      "that frame begins) or wait (typed when the program next waits for a key). KEY: a "
      "printable character, or Space, Enter, Esc, Tab, Backspace, F1-F12, Up, Down, Left, Right, "
-     "Home, End, PgUp, PgDn, Ins, Del; several at once: 30:Z,X",
-     set_keys},
+     "Home, End, PgUp, PgDn, Ins, Del; several at once: 30:Z,X. At most once: one script for "
+     "the run",
+     set_keys, true},
     {"--max-frames", "N", G::run_control, "", "headless: 100000; window: no limit",
      "end through the quick exit after frame N",
      set_max_frames},
@@ -241,7 +263,7 @@ const std::array<OptionInfo, 20> options_table = {{
      [](Options& o, std::string_view v) { o.data_dir = directory_value("--data", v); }},
     {"--clock", "HH:MM:SS.hh", G::run_control, "", "the real time of day; headless: 12:00:00.00",
      "what the emulated clock reads first",
-     set_clock},
+     set_clock, true},
     {"--help", "", G::run_control, "-h", "",
      "show this help and exit", nullptr},
     {"--version", "", G::run_control, "", "",
@@ -266,6 +288,20 @@ const std::array<OptionInfo, 20> options_table = {{
      set_machine_speed},
 }};
 // clang-format on
+
+const std::array<ExitStatusInfo, 3> exit_status_table = {{
+    {0,
+     "the show ended: by its own keys, the window closed, the frame limit, or a signal. "
+     "SIGINT (Ctrl+C), SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGPIPE end "
+     "the show through its quick exit, as F1 does, with every recording and shot written in "
+     "full: a show stopped so has ended as it should"},
+    {1, "the plane files cannot be read"},
+    {2,
+     "an option is wrong, no window can be opened, something asked for was not done (a "
+     "shot, a recording, a key of the key script never typed), standard output could not be "
+     "written, or memory ran out. A file that could not be written in full is not left "
+     "behind, and a file of that name already there is kept as it was"},
+}};
 
 const OptionInfo* find_option(std::string_view word) {
     for (const OptionInfo& option : options_table)
@@ -315,6 +351,7 @@ std::optional<pc::TimeOfDay> parse_clock(std::string_view text) {
 
 ParseResult parse_options(std::span<const std::string_view> args) {
     Options options;
+    std::set<std::string_view> given;
     std::size_t i = 0;
     try {
         for (; i < args.size(); ++i) {
@@ -332,6 +369,9 @@ ParseResult parse_options(std::span<const std::string_view> args) {
                 throw Failure{"unknown option " + shown(word) +
                               " (to pass it to the program, put -- before it)"};
             if (option == nullptr) throw Failure{"unknown option " + shown(name) + " (see --help)"};
+            if (option->once && !given.insert(option->name).second)
+                throw Failure{std::string(option->name) +
+                              " is given twice; it may be given once (see --help)"};
             if (option->value.empty()) {
                 if (equals != std::string_view::npos)
                     throw Failure{std::string(name) + " takes no value"};
@@ -369,6 +409,10 @@ std::string version_text() {
 
 std::span<const OptionInfo> option_table() {
     return options_table;
+}
+
+std::span<const ExitStatusInfo> exit_statuses() {
+    return exit_status_table;
 }
 
 std::string_view group_title(OptionGroup group) {
@@ -417,9 +461,16 @@ std::string help_text() {
     }
     help += R"(
 Keys in the window: Alt+Enter fullscreen, Ctrl+F5 screenshot, Ctrl+F7 start/stop recording.
-Exit status: 0, or 1 when the plane files cannot be read, or 2 when an option is wrong, no
-window can be opened, or something asked for (a shot, a recording) was not written.
 )";
+    help += "\nExit status:\n";
+    constexpr std::size_t status_indent = 6;
+    for (const ExitStatusInfo& exit : exit_status_table) {
+        const std::string left = "  " + std::to_string(exit.status);
+        help += left;
+        help.append(status_indent - left.size(), ' ');
+        help += wrapped(exit.text, width - status_indent, status_indent, width);
+        help += '\n';
+    }
     return help;
 }
 

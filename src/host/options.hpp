@@ -72,6 +72,9 @@ struct OptionInfo {
     // Sets the option from its value (a flag gets ""); throws the parser's one-line failure.
     // None for the options that are answered at once (--help, --version).
     void (*apply)(Options&, std::string_view value);
+    // Given twice, an error: one of a kind, where the last silently winning would hide a
+    // mistake.
+    bool once = false;
 };
 
 struct ShowHelp {};
@@ -87,6 +90,13 @@ ParseResult parse_options(std::span<const std::string_view> args);
 // Every option, in the order --help shows them.
 std::span<const OptionInfo> option_table();
 std::string_view group_title(OptionGroup group);
+
+// What each exit status means, as --help and the manual page say it.
+struct ExitStatusInfo {
+    int status;
+    std::string_view text;
+};
+std::span<const ExitStatusInfo> exit_statuses();
 
 std::string help_text();
 std::string version_text();

@@ -8,6 +8,7 @@
 #include "host/key_script.hpp"
 #include "host/recorder.hpp"
 #include "host/shots.hpp"
+#include "host/text_util.hpp"
 
 namespace velvetreel::host {
 
@@ -32,11 +33,25 @@ Session::Session(const Options& options, std::ostream& out, std::ostream& err)
         throw std::runtime_error("--keys: " + error->message);
     script_ = std::make_unique<KeyScript>(std::get<std::vector<KeyScriptItem>>(std::move(items)));
     shots_ = std::make_unique<ShotTaker>(options_.shots);
-    if (options_.record) {
-        std::string error;
-        recorder_ = Recorder::start(*options_.record, 0, error);
-        if (!recorder_) throw std::runtime_error(error);
-    }
+}
+
+bool Session::begin_run(pc::Machine& machine) {
+    start_whole_run_recording(machine);
+    return !options_.record || whole_run_ != nullptr;
+}
+
+void Session::start_whole_run_recording(pc::Machine& machine) {
+    if (run_begun_) return;
+    run_begun_ = true;
+    if (!options_.record) return;
+    std::string error;
+    // Its time runs from the start of the run, whenever the first refresh comes.
+    whole_run_ = Recorder::start(*options_.record, 0, error);
+    if (whole_run_) return;
+    err() << "velvetreel: " << error << '\n';
+    capture_failed_ = true;
+    mark_failure();
+    machine.request_quit();
 }
 
 Session::~Session() = default;
@@ -56,13 +71,17 @@ void Session::frame_finished(pc::Machine& machine, int frame) {
 }
 
 void Session::key_wait_starting(pc::Machine& machine, int count) {
+    start_whole_run_recording(machine);
     shots_->key_wait_starting(machine.video(), count);
-    if (recorder_) recorder_->mark(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->mark(machine);
 }
 
 void Session::leaving_graphics_mode(pc::Machine& machine) {
+    start_whole_run_recording(machine);
     shots_->leaving_graphics_mode(machine.video());
-    if (recorder_) recorder_->mark(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->mark(machine);
 }
 
 void Session::program_ended(pc::Machine& machine, int) {
@@ -73,7 +92,9 @@ void Session::program_ended(pc::Machine& machine, int) {
 void Session::finish(pc::Machine& machine) {
     if (finished_) return;
     finished_ = true;
-    if (recorder_) end_recording(machine);
+    start_whole_run_recording(machine);
+    if (toggled_) end_recording(machine, toggled_);
+    if (whole_run_) end_recording(machine, whole_run_);
     if (!shots_->finish(err())) capture_failed_ = true;
     if (!script_->done() && !script_stuck_reported_) {
         err() << "velvetreel: the run ended before the key script's item "
@@ -112,13 +133,22 @@ void Session::report_stuck_script(const std::string& why) {
     mark_failure();
 }
 
+void Session::report_run_out_of_keys(const pc::Machine& machine) {
+    if (!whole_run_ || last_frame_started_ != 0 || machine.key_waits() > 1) return;
+    err() << "velvetreel: the run ended at the notice, which waits for a key, so "
+          << shown_name(whole_run_->file())
+          << " holds only the notice (begin --keys with wait:Enter to record the show)\n";
+}
+
 void Session::record_refresh(pc::Machine& machine) {
+    start_whole_run_recording(machine);
     shots_->refresh(machine.video(), machine.now_ns());
-    if (recorder_) recorder_->refresh(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->refresh(machine);
 }
 
 bool Session::recording() const {
-    return recorder_ != nullptr;
+    return whole_run_ != nullptr || toggled_ != nullptr;
 }
 
 std::filesystem::path Session::next_capture_name(const std::string& suffix) {
@@ -136,31 +166,31 @@ std::filesystem::path Session::next_capture_name(const std::string& suffix) {
     }
 }
 
-bool Session::end_recording(pc::Machine& machine) {
+bool Session::end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder) {
     std::string message;
-    const bool written = recorder_->finish(machine, message);
-    recorder_.reset();
+    const bool written = recorder->finish(machine, message);
+    recorder.reset();
     (written ? out() : err()) << "velvetreel: " << message << '\n';
     if (!written) capture_failed_ = true;
     return written;
 }
 
 bool Session::toggle_recording(pc::Machine& machine) {
-    if (recorder_) {
-        if (!end_recording(machine)) mark_failure();
+    if (toggled_) {
+        if (!end_recording(machine, toggled_)) mark_failure();
         return false;
     }
     const auto file = next_capture_name(".gif");
     ++capture_number_;
     std::string error;
-    recorder_ = Recorder::start(file, machine.now_ns(), error);
-    if (!recorder_) {
+    toggled_ = Recorder::start(file, machine.now_ns(), error);
+    if (!toggled_) {
         err() << "velvetreel: " << error << '\n';
         capture_failed_ = true;
         mark_failure();
         return false;
     }
-    recorder_->mark(machine);
+    toggled_->mark(machine);
     return true;
 }
 

@@ -17,8 +17,8 @@ class Recorder;
 
 class Session : public pc::Host {
   public:
-    // Throws std::runtime_error with a one-line message for a bad key script, or a recording
-    // that cannot start (a file that cannot be created, no ffmpeg for a movie).
+    // Throws std::runtime_error with a one-line message for a bad key script. Nothing is
+    // written, nor any file created, until the run begins.
     explicit Session(const Options& options);
     // The same, with messages to `out` (recording summaries) and `err` (what did not happen).
     Session(const Options& options, std::ostream& out, std::ostream& err);
@@ -29,6 +29,11 @@ class Session : public pc::Host {
     void key_wait_starting(pc::Machine& machine, int count) override;
     void leaving_graphics_mode(pc::Machine& machine) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
+
+    // The run begins: the whole-run recording (--record) starts. False, with the reason on
+    // `err`, when it cannot. Called by the command line before the program runs; a session
+    // that is not told starts its recording at the first refresh or mark.
+    bool begin_run(pc::Machine& machine);
 
     // Ends the capture: the recording closed (its summary on `out`), the held shots written,
     // the shots and script items that never came named on `err`. Runs once; program_ended
@@ -47,32 +52,42 @@ class Session : public pc::Host {
     // is not a `wait` item (or none is left); `why` then says which item could not be reached
     // (empty when none is left).
     bool type_wait_item(pc::Machine& machine, std::string& why);
-    // From refresh(): the recorder takes the screen as it is now.
+    // From refresh(): the recorders take the screen as it is now.
     void record_refresh(pc::Machine& machine);
-    // Starts or stops a recording into the capture directory (Ctrl+F7); true while recording.
-    // Stopping prints the recording's summary on `out`.
+    // Starts or stops a recording into the capture directory (Ctrl+F7), apart from the whole
+    // run's (--record), which goes on; true while it records. Stopping prints the recording's
+    // summary on `out`.
     bool toggle_recording(pc::Machine& machine);
+    // Whether any recording is under way: the whole run's or Ctrl+F7's.
     bool recording() const;
+    // Whether Ctrl+F7's recording is under way.
+    bool toggled_recording() const { return toggled_ != nullptr; }
     // Writes the two screenshot files into the capture directory (Ctrl+F5); returns their paths
     // (empty, with the reason on `err`, when they could not be written).
     std::vector<std::filesystem::path> take_screenshot(pc::Machine& machine);
     // Headless: the script cannot go on (`why` from type_wait_item); named on `err`.
     void report_stuck_script(const std::string& why);
+    // Headless: the run ends at a wait for a key with no key left to type. When that is the
+    // notice and the whole run is recorded, says that the recording holds only the notice.
+    void report_run_out_of_keys(const pc::Machine& machine);
     void mark_failure() { all_done_ = false; }
     std::ostream& out() { return *out_; }
     std::ostream& err() { return *err_; }
 
   private:
     std::filesystem::path next_capture_name(const std::string& suffix);
-    // Finishes the recording under way and says so; false when its file was not written.
-    bool end_recording(pc::Machine& machine);
+    // Finishes a recording and says so; false when its file was not written.
+    bool end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder);
+    void start_whole_run_recording(pc::Machine& machine);
 
     Options options_;
     std::ostream* out_;
     std::ostream* err_;
     std::unique_ptr<KeyScript> script_;
     std::unique_ptr<ShotTaker> shots_;
-    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<Recorder> whole_run_;  // --record
+    std::unique_ptr<Recorder> toggled_;    // Ctrl+F7
+    bool run_begun_ = false;
     bool all_done_ = true;
     bool capture_failed_ = false;
     bool finished_ = false;

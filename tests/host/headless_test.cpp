@@ -119,7 +119,7 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
     const auto dir = fresh_directory("stuck-script");
     const auto result =
         run_headless({"--keys", "40:Enter", "--shot", "exit=" + (dir / "exit.txt").string()});
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 2) << "a key asked for was never typed";
     EXPECT_NE(result.err.find("`40:Enter`"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("begin the script with wait:Enter"), std::string::npos) << result.err;
     EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
@@ -131,7 +131,7 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
 TEST(HeadlessScript, ItemsLeftWhenTheRunEndsAreNamed) {
     const auto result =
         run_headless(with_data({"--keys", "wait:Enter 10:Z 11:X", "--max-frames", "5"}));
-    EXPECT_EQ(result.exit_status, 0) << "nothing was asked to be written";
+    EXPECT_EQ(result.exit_status, 2) << "keys asked for were never typed";
     EXPECT_NE(result.err.find("`10:Z` and 1 more"), std::string::npos) << result.err;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/text_util.hpp"
 
 namespace velvetreel::host {
 namespace {
@@ -225,6 +226,14 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
         {{"--shot", "1=.png"}, "not a file name"},
         {{"--shot", "1=dir/"}, "not a file name"},
         {{"--shot", "1=a.png", "--shot", "2=a.png"}, "two shots"},
+        {{"--shot", "1=s.png", "--shot", "2=./s.png"}, "two shots would write one file"},
+        {{"--shot", "1=d/s.txt", "--shot", "2=d/../d/./s.txt"}, "two shots"},
+        {{"--record", "a.gif", "--record", "b.gif"}, "--record is given twice"},
+        {{"--record", "a.gif", "--record=a.gif"}, "--record is given twice"},
+        {{"--keys", "wait:Enter", "--keys", "wait:Esc"}, "--keys is given twice"},
+        {{"--clock", "01:00:00.00", "--clock", "02:00:00.00"}, "--clock is given twice"},
+        {{"--record", "show.png"}, "a recording is .gif, .mp4 or .webm"},
+        {{"--record", "show.APNG"}, "a recording is .gif, .mp4 or .webm"},
         {{"--max-frames", "0"}, "--max-frames"},
         {{"--max-frames", "-5"}, "--max-frames"},
         {{"--max-frames", "1e3"}, "--max-frames"},
@@ -263,6 +272,33 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
     }
 }
 
+// Whether `text` is valid UTF-8 of printable characters only: no C0 or C1 control, no DEL, no
+// line separator, direction override or invisible character.
+bool printable_line(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (lead < 32 || lead == 127) return false;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t code = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code <= 0x9F || (code >= 0x200B && code <= 0x200F) ||
+            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
+            code == 0xFEFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Values from outside: whatever bytes come, the answer is a value or one printable line.
 TEST(HostOptions, GarbageNeverGetsPastTheParser) {
     std::uint32_t seed = 12345;
@@ -278,12 +314,43 @@ TEST(HostOptions, GarbageNeverGetsPastTheParser) {
         const std::string& name = names[next() % names.size()];
         const auto result = parse({name, value, "tail"});
         if (const auto* error = std::get_if<OptionError>(&result)) {
-            for (const char c : error->message)
-                ASSERT_TRUE(c >= 32 && c < 127) << name << ": " << error->message;
+            ASSERT_TRUE(printable_line(error->message)) << name << ": " << error->message;
         } else {
             ASSERT_TRUE(std::holds_alternative<Options>(result));
             EXPECT_EQ(std::get<Options>(result).command_tail, "tail");
         }
+    }
+}
+
+TEST(HostOptions, NamesInMessagesShowEveryByteATerminalCouldActOnAsAnEscape) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain-name.gif", "plain-name.gif"},
+        {"two\nlines.gif", "two\\nlines.gif"},
+        {"tab\there\r.png", "tab\\there\\r.png"},
+        {"\x1b[31mred.gif", "\\x1b[31mred.gif"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7f.txt", "del\\x7f.txt"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9 \xe5\x9b\xbe.png", "caf\xc3\xa9 \xe5\x9b\xbe.png"},  // café 图: kept
+        {"\xc2\x9b"
+         "2J.gif",
+         "\\xc2\\x9b"
+         "2J.gif"},  // C1 CSI
+        {"\xe2\x80\xae"
+         "fig.txt",
+         "\\xe2\\x80\\xae"
+         "fig.txt"},  // right-to-left
+        {"\xe2\x80\xa8"
+         "x",
+         "\\xe2\\x80\\xa8"
+         "x"},                       // line separator
+        {"\xff\xfe", "\\xff\\xfe"},  // not UTF-8
+        {"\xc0\xaf", "\\xc0\\xaf"},  // overlong '/'
+        {"\xe2\x82", "\\xe2\\x82"},  // cut short
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(shown_name(name), shown);
+        EXPECT_TRUE(printable_line(shown_name(name))) << shown_name(name);
     }
 }
 

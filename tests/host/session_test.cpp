@@ -205,8 +205,8 @@ TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
     EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
     EXPECT_FALSE(rig.session.recording());
     const auto gif = testing::read_gif(dir / "velvetreel-0001.gif");
-    EXPECT_EQ(gif.width, 640);
-    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.width, 1600);
+    EXPECT_EQ(gif.height, 1200);
     EXPECT_EQ(gif.frames.size(), 11u) << "the first screen, then ten palette changes";
     EXPECT_NE(rig.out.str().find("velvetreel-0001.gif: 11 frames"), std::string::npos)
         << rig.out.str();

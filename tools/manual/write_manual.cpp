@@ -1,5 +1,6 @@
-// velvetreel-write-manual: the manual page, its option section made from the option table.
-// Usage: velvetreel-write-manual TEMPLATE OUT; the template's line `.\" OPTIONS` is replaced.
+// velvetreel-write-manual: the manual page, its option and exit status sections made from the
+// program's own tables. Usage: velvetreel-write-manual TEMPLATE OUT; the template's lines
+// `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,6 +49,17 @@ std::string option_section() {
     return out;
 }
 
+std::string exit_status_section() {
+    std::string out;
+    for (const auto& exit : velvetreel::host::exit_statuses()) {
+        out += ".TP\n\\fB" + std::to_string(exit.status) + "\\fR\n";
+        std::string text(exit.text);
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        out += roff(text) + ".\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +78,8 @@ int main(int argc, char** argv) {
         if (line == ".\\\" OPTIONS") {
             page << option_section();
             replaced = true;
+        } else if (line == ".\\\" EXIT STATUS") {
+            page << exit_status_section();
         } else {
             page << line << '\n';
         }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/signals.hpp"
+#include "host/text_util.hpp"
 #include "host/window/keys.hpp"
 #include "pc/machine.hpp"
 
@@ -245,8 +246,8 @@ void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& 
                 break;
             case HostAction::take_screenshot:
                 for (const auto& path : take_screenshot(machine))
-                    std::cout << path.string() << '\n';
-                std::cout.flush();
+                    out() << shown_name(path) << '\n';
+                out().flush();
                 break;
             case HostAction::toggle_recording:
                 toggle_recording(machine);
