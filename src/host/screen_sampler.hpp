@@ -21,10 +21,15 @@ struct ScreenColours {
     friend bool operator==(const ScreenColours&, const ScreenColours&) = default;
 };
 
+// Whether two pictures show the same: pixel for pixel in one mode; across the two modes, each
+// graphics pixel and the two text pixels it covers alike.
+bool look_alike(const ScreenColours& a, const ScreenColours& b);
+
 class ScreenSampler {
   public:
-    // Whether the screen now differs from picture(). A page flipped to another holding the
-    // same picture is no change.
+    // Whether the screen now shows something other than picture(). What shows no different
+    // colour is no change: a page flipped to another holding the same picture, a palette
+    // entry no pixel shows, a blank text screen become a blank graphics screen.
     bool changed(const pc::Video& video);
     // picture() becomes the screen as it is; call after changed() said true, with the display
     // untouched since.
@@ -32,24 +37,31 @@ class ScreenSampler {
     // changed() and apply() at once; false when nothing changed.
     bool update(const pc::Video& video);
 
-    const ScreenColours& picture() const { return picture_; }
+    const ScreenColours& picture() const { return current_.picture; }
 
   private:
-    void remap_rows(int first, int last);
+    // The screen as far as the sampler has read it: in the graphics mode also the visible
+    // page's planes, the attributes and the palette the colours come from.
+    struct State {
+        ScreenColours picture;
+        std::vector<std::uint8_t> planes;
+        std::vector<std::uint8_t> attributes;
+        std::array<std::uint8_t, pc::colour_count> palette{};
+    };
+    // Reads rows `first` to `last` of the graphics screen into next_ (the whole screen when
+    // `whole`).
+    void read_graphics_rows(const pc::Video& video, int first, int last, bool whole);
+    // next_'s rows `first` to `last` become the current state's (the whole state when whole_).
+    void take_next();
 
-    ScreenColours picture_;
+    State current_;
+    State next_;
     bool valid_ = false;
-    // Graphics mode: the visible page's planes and the palette as picture_ shows them, and the
-    // attributes; what changed() found for apply().
-    std::vector<std::uint8_t> planes_;
-    std::vector<std::uint8_t> attributes_;
-    std::array<std::uint8_t, pc::colour_count> palette_{};
-    int first_changed_row_ = 0;
-    int last_changed_row_ = -1;
+    // What changed() read into next_ for apply().
     bool whole_ = false;
-    // Text mode: rendered whole into here, then taken.
+    int first_row_ = 0;
+    int last_row_ = -1;
     pc::ScreenImage text_image_;
-    ScreenColours text_colours_;
 };
 
 }  // namespace velvetreel::host

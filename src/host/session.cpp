@@ -89,6 +89,11 @@ void Session::program_ended(pc::Machine& machine, int) {
     finish(machine);
 }
 
+void Session::error_line(std::string_view line) {
+    // The program's lines name files from the command line: shown escaped.
+    err() << "velvetreel: " << escaped(line) << '\n';
+}
+
 void Session::finish(pc::Machine& machine) {
     if (finished_) return;
     finished_ = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/options.hpp"
+#include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
@@ -15,7 +16,7 @@ class KeyScript;
 class ShotTaker;
 class Recorder;
 
-class Session : public pc::Host {
+class Session : public SystemHost {
   public:
     // Throws std::runtime_error with a one-line message for a bad key script. Nothing is
     // written, nor any file created, until the run begins.
@@ -29,6 +30,8 @@ class Session : public pc::Host {
     void key_wait_starting(pc::Machine& machine, int count) override;
     void leaving_graphics_mode(pc::Machine& machine) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
+    // The program's error lines go to `err`.
+    void error_line(std::string_view line) override;
 
     // The run begins: the whole-run recording (--record) starts. False, with the reason on
     // `err`, when it cannot. Called by the command line before the program runs; a session
