@@ -5,9 +5,11 @@
 
 #include "host/command_line.hpp"
 #include "host/signals.hpp"
+#include "host/standard_streams.hpp"
 
 int main(int argc, char** argv) {
     velvetreel::host::open_missing_standard_descriptors();
+    velvetreel::host::use_descriptor_buffers();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #ifdef VELVETREEL_HAS_WINDOW
     const velvetreel::host::WindowFactory window = &velvetreel::host::make_window_host;

@@ -10,6 +10,7 @@
 #include "host/output_file.hpp"
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
+#include "host/standard_streams.hpp"
 #include "host/text_util.hpp"
 
 #ifndef VELVETREEL_INSTALLED_DATA_DIR
@@ -44,11 +45,11 @@ std::optional<std::string> check_before_running(const Options& options) {
 
 // Standard output written in full, or the failure said on `err`.
 bool flushed(std::ostream& out, std::ostream& err) {
-    errno = 0;
     out.flush();
     if (out) return true;
     err << "velvetreel: cannot write to standard output";
-    if (errno != 0) err << ": " << std::strerror(errno);
+    if (const int error = standard_output_error(out); error != 0)
+        err << ": " << std::strerror(error);
     err << '\n';
     return false;
 }

@@ -89,11 +89,18 @@ OutputFile::OutputFile(const std::filesystem::path& file)
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) fail(not_regular(file_, existing.st_mode));
+    // Whatever can fail for want of memory comes before the file is made.
+    buffer_.reserve(buffer_bytes);
     std::string name = target_.filename().native();
     if (name.size() > longest_kept_name) name.resize(longest_kept_name);
     const auto dir = directory_of(target_);
+    std::string suffix = random_suffix();
+    temporary_ = dir / ("." + name + "." + suffix + ".part");
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        temporary_ = dir / ("." + name + "." + random_suffix() + ".part");
+        if (attempt > 0) {
+            suffix = random_suffix();
+            temporary_.replace_filename("." + name + "." + suffix + ".part");
+        }
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100))
             fail("cannot create " + shown_name(file_) + ": " + reason(errno));
@@ -101,7 +108,6 @@ OutputFile::OutputFile(const std::filesystem::path& file)
     created_ = true;
     // A file written over keeps who may read it.
     if (exists) ::fchmod(fd_, existing.st_mode & 07777);
-    buffer_.reserve(buffer_bytes);
 }
 
 OutputFile::~OutputFile() {

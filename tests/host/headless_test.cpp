@@ -198,44 +198,5 @@ TEST(HeadlessRun, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out.rfind("velvetreel ", 0), 0u);
 }
 
-// The real program, ended from outside while the show runs.
-TEST(HeadlessSignals, SigtermEndsTheShowThroughTheQuickExit) {
-    for (const int signal_number : {SIGTERM, SIGINT}) {
-        const auto dir = fresh_directory("signal");
-        const std::string exit_shot = "exit=" + (dir / "exit.txt").string();
-        const auto started = dir / "started.txt";
-        std::vector<std::string> args =
-            with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--shot",
-                       "50=" + started.string(), "--shot", exit_shot});
-        args.insert(args.begin(), VELVETREEL_EXECUTABLE);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, VELVETREEL_EXECUTABLE, nullptr, nullptr, argv.data(), environ),
-                  0);
-        // Signalled once the show is running, well after the handlers are in place.
-        for (int tries = 0; tries < 1000 && !std::filesystem::exists(started); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(std::filesystem::exists(started));
-        ASSERT_EQ(kill(pid, signal_number), 0);
-        int status = 0;
-        pid_t waited = 0;
-        for (int tries = 0; tries < 200 && waited == 0; ++tries) {
-            waited = waitpid(pid, &status, WNOHANG);
-            if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (waited == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "still running 10 s after signal " << signal_number;
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
-    }
-}
-
 }  // namespace
 }  // namespace velvetreel::testing

@@ -196,6 +196,35 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
     }
 }
 
+TEST(HostOptions, HelpAndTheManualSayWhatEachExitStatusMeans) {
+    const auto folded = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            if (!(std::isspace(static_cast<unsigned char>(c)) && !out.empty() && out.back() == ' '))
+                out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        return out;
+    };
+    const std::string help = folded(help_text());
+    std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
+    const std::string manual = folded(std::string{std::istreambuf_iterator<char>(manual_file), {}});
+    ASSERT_EQ(exit_statuses().size(), 3u);
+    for (const ExitStatusInfo& exit : exit_statuses()) {
+        SCOPED_TRACE(exit.status);
+        EXPECT_NE(help.find(std::to_string(exit.status) + " " + folded(exit.text)),
+                  std::string::npos);
+        // The manual's text begins with a capital and escapes its hyphens.
+        std::string roff;
+        for (const char c : exit.text.substr(1))
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(folded(roff)), std::string::npos);
+    }
+    // What a signal makes of the status is said in both.
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE"}) {
+        EXPECT_NE(help.find(signal), std::string::npos) << signal;
+        EXPECT_NE(manual.find(signal), std::string::npos) << signal;
+    }
+}
+
 TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--bogus"}, "unknown option"},

@@ -212,6 +212,44 @@ TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
         << rig.out.str();
 }
 
+TEST(Recording, CtrlF7DuringTheWholeRunsRecordingLeavesItWhole) {
+    const auto dir = testing::fresh_directory("toggle-beside-record");
+    Options options;
+    options.capture_dir = dir;
+    options.record = dir / "whole.gif";
+    Rig rig(options);
+    auto& video = rig.machine.video();
+    video.enter_graphics_mode();
+    ASSERT_TRUE(rig.session.begin_run(rig.machine));
+    const auto step = [&](int colour) {
+        rig.machine.spend(pc::Machine::refresh_period_ns * 3);
+        video.set_palette_entry(0, colour);
+        rig.session.record_refresh(rig.machine);
+    };
+    for (int colour = 1; colour <= 4; ++colour)
+        step(colour);
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    for (int colour = 5; colour <= 7; ++colour)
+        step(colour);
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine)) << "Ctrl+F7 stops its own";
+    EXPECT_TRUE(rig.session.recording()) << "and the whole run's goes on";
+    for (int colour = 8; colour <= 10; ++colour)
+        step(colour);
+    rig.session.finish(rig.machine);
+    EXPECT_TRUE(rig.session.all_done()) << rig.err.str();
+
+    const auto whole = testing::read_gif(dir / "whole.gif");
+    EXPECT_EQ(whole.frames.size(), 10u) << "every one of the ten colours";
+    int total = 0;
+    for (const int delay : whole.delays)
+        total += delay;
+    EXPECT_EQ(total, 42 + 2) << "from the start to the end of the run, 0.42 s, and the last "
+                                "picture its shortest showing";
+    const auto toggled = testing::read_gif(dir / "velvetreel-0001.gif");
+    EXPECT_EQ(toggled.frames.size(), 4u) << "the screen as Ctrl+F7 came, then colours 5 to 7";
+    EXPECT_EQ(toggled.frames.back(), whole.frames[6]);
+}
+
 TEST(Recording, AScreenHeldLongerThanOneGifDelayAllowsKeepsItsWholeTime) {
     const auto dir = testing::fresh_directory("long-hold");
     Options options;
