@@ -554,6 +554,9 @@ class MovieRecorder final : public Recorder {
     }
 
   private:
+    // More than x264's B-frames and their pyramid hold back.
+    static constexpr std::uint64_t closing_frames = 6;
+
     std::uint64_t tick_at(std::int64_t now_ns) const {
         return static_cast<std::uint64_t>(std::max<std::int64_t>(0, now_ns - start_ns_)) /
                MatroskaStream::tick_ns;
@@ -572,7 +575,15 @@ class MovieRecorder final : public Recorder {
             movie_picture(sampler_.picture(), picture_);
             put(frames_ == 0 ? 0 : std::max(tick, last_tick_ + 1));
         }
-        if (last && (frames_ == 1 || tick > last_tick_)) put(std::max(tick, last_tick_ + 1));
+        if (!last) return;
+        // The last picture is sent again for each of the last refreshes, so that the encoder's
+        // reordering (its decoding times trail the showing times by a few frames) ends at the
+        // end: a player takes a movie's length from the decoding times, and a picture held
+        // for seconds at the end would otherwise be cut short.
+        const std::uint64_t end = std::max(tick, last_tick_ + 1);
+        for (std::uint64_t at = std::max(last_tick_ + 1, end - std::min(end, closing_frames - 1));
+             at <= end; ++at)
+            put(at);
     }
 
     void put(std::uint64_t tick) {

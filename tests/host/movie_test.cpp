@@ -50,20 +50,23 @@ std::string output_of(const std::vector<std::string>& args, int& status) {
     return out;
 }
 
-// ffprobe's key=value lines for the video stream and, with `frames`, for every frame.
+// ffprobe's key=value lines for the video stream, and the container's as format.KEY.
 std::map<std::string, std::string> stream_facts(const std::filesystem::path& movie) {
     int status = 0;
     const std::string text = output_of(
         {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
          "stream=width,height,pix_fmt,color_space,color_primaries,color_transfer,color_range,"
-         "nb_read_packets:format=duration",
-         "-of", "default=noprint_wrappers=1", movie.string()},
+         "nb_read_packets,duration:format=duration",
+         "-of", "default", movie.string()},
         status);
     std::map<std::string, std::string> facts;
+    std::string prefix;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "[FORMAT]") prefix = "format.";
         if (const auto equals = line.find('='); equals != std::string::npos)
-            facts[line.substr(0, equals)] = line.substr(equals + 1);
+            facts[prefix + line.substr(0, equals)] = line.substr(equals + 1);
+    }
     return facts;
 }
 
@@ -234,6 +237,36 @@ TEST_P(MovieRecording, IsTaggedRec709AndDecodesToTheSixteenColours) {
     }
     EXPECT_GT(shifted, 3) << "read with the other matrix the colours would shift: the check "
                              "tells the two apart";
+}
+
+// A picture held long at the end: a player takes the movie's length from the frames' decoding
+// times, which an encoder that reorders frames holds back behind their showing times.
+TEST_P(MovieRecording, APictureHeldAtTheEndLastsToTheEnd) {
+    const auto dir = fresh_directory(std::string("movie-end-") + GetParam());
+    const auto movie = dir / (std::string("held.") + GetParam());
+    TestHost host;
+    pc::Machine machine{pc::MachineConfig{}, host};
+    pc::Video& video = machine.video();
+    video.enter_graphics_mode();
+    std::string error;
+    auto recorder = host::Recorder::start(movie, 0, error);
+    ASSERT_TRUE(recorder) << error;
+    // Twenty quick changes, then the last picture for five seconds.
+    for (int refresh = 1; refresh <= 20 + 5 * 70; ++refresh) {
+        machine.spend(pc::Machine::refresh_period_ns);
+        if (refresh <= 20) video.set_palette_entry(0, refresh % 16);
+        recorder->refresh(machine);
+    }
+    std::string message;
+    ASSERT_TRUE(recorder->finish(machine, message)) << message;
+    const double seconds = static_cast<double>(machine.now_ns()) / 1e9;
+    auto facts = stream_facts(movie);
+    // A WebM's stream has no length of its own; its container's is the one a player shows.
+    const std::string duration = facts["duration"].empty() || facts["duration"] == "N/A"
+                                     ? facts["format.duration"]
+                                     : facts["duration"];
+    ASSERT_FALSE(duration.empty());
+    EXPECT_NEAR(std::stod(duration), seconds, 0.05) << "the length a player shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MovieRecording, ::testing::Values("mp4", "webm"));
