@@ -426,13 +426,15 @@ class MatroskaStream {
     // A cluster holding one key frame at `tick`; `picture` is its bytes, put after these.
     static void frame_header(std::vector<std::uint8_t>& out, std::uint64_t tick,
                              std::size_t picture_bytes) {
+        // The cluster's timestamp first, then its size is known; `out` keeps its storage.
         out.clear();
-        std::vector<std::uint8_t> timestamp;
-        uint(timestamp, 0xE7, tick);
+        uint(out, 0xE7, tick);
+        const std::size_t timestamp_bytes = out.size();
         const std::size_t block = 4 + picture_bytes;  // track, relative time, flags, picture
         put_id(out, 0x1F43B675);
-        put_size(out, timestamp.size() + id_bytes(0xA3) + size_bytes(block) + block);
-        out.insert(out.end(), timestamp.begin(), timestamp.end());
+        put_size(out, timestamp_bytes + id_bytes(0xA3) + size_bytes(block) + block);
+        std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(timestamp_bytes),
+                    out.end());
         put_id(out, 0xA3);  // SimpleBlock
         put_size(out, block);
         for (const std::uint8_t b : {0x81, 0x00, 0x00, 0x80})  // track 1, +0, a key frame

@@ -8,6 +8,7 @@
 #include "host/key_script.hpp"
 #include "host/recorder.hpp"
 #include "host/shots.hpp"
+#include "host/signals.hpp"
 #include "host/text_util.hpp"
 
 namespace velvetreel::host {
@@ -108,7 +109,9 @@ void Session::finish(pc::Machine& machine) {
         if (left > 1) err() << " and " << left - 1 << " more";
         err() << " could be typed\n";
     }
-    if (!script_->done() || capture_failed_) mark_failure();
+    // Keys left untyped when a signal stopped the run were the user's to leave: only what the
+    // run was to write still counts.
+    if ((!script_->done() && !quit_signalled()) || capture_failed_) mark_failure();
 }
 
 bool Session::type_wait_item(pc::Machine& machine, std::string& why) {

@@ -233,15 +233,16 @@ std::string signal_name(const ::testing::TestParamInfo<int>& info) {
     return sigabbrev_np(info.param);
 }
 
-// Each ends the show through the quick exit with status 0, the recording whole.
+// Each ends the show through the quick exit with status 0, the recording whole; the keys of
+// the script it stopped before do not count against it.
 TEST_P(QuitSignal, EndsTheShowWithEveryOutputWhole) {
     const int signal_number = GetParam();
     const auto dir = fresh_directory(std::string("signal-") + sigabbrev_np(signal_number));
     ChildSetup setup;
-    setup.args =
-        with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--record",
-                   (dir / "run.gif").string(), "--shot", "50=" + (dir / "started.txt").string(),
-                   "--shot", "exit=" + (dir / "exit.txt").string()});
+    setup.args = with_data({"--headless", "--keys", "wait:Enter 100000000:Z", "--max-frames",
+                            "1000000000", "--record", (dir / "run.gif").string(), "--shot",
+                            "50=" + (dir / "started.txt").string(), "--shot",
+                            "exit=" + (dir / "exit.txt").string()});
     RunningChild child(setup);
     ASSERT_TRUE(waits_for(dir / "started.txt", 10s)) << "the show never began";
     child.send(signal_number);
