@@ -298,7 +298,7 @@ TEST_F(PictureLoadTest, TheScreenStaysBlackUntilTheSceneIsFinished) {
     const std::array<std::uint8_t, 16> black{};
     for (std::size_t i = 15; i + 16 < palettes.size(); ++i)
         EXPECT_EQ(palettes[i], black) << "step " << i;
-    EXPECT_EQ(palettes.back(), picture::default_palette);
+    EXPECT_EQ(palettes.back(), display::default_palette);
     // The mask is 1, 2, 4, 8 while each file loads and 15 from then on.
     std::vector<int> plane_masks;
     for (int mask : masks)
