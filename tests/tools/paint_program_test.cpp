@@ -2,11 +2,14 @@
 // convert, which sorts the palette and drops the colours no pixel uses on any edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "display/scene_layout.hpp"
 #include "picture_format.hpp"
-#include "scene_sheet.hpp"
+#include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 #include "tool_fixture.hpp"
 
@@ -61,22 +64,49 @@ TEST_F(PaintProgramTest, AnEditedSceneIsTheSceneWithTheEditWhateverOrderThePalet
     EXPECT_EQ(through_the_tool(edited), expected);
 }
 
-// Step 1 of "Making your own scene": paint over the template, in the sixteen colours.
-TEST_F(PaintProgramTest, APictureOnTheTemplateIsPaintedInColoursNotIndices) {
-    const fs::path blank = scratch / "template.png";
+// "Making your own scene", step by step: the template, painted over in a paint program that
+// sorts the palette, converted, and shown by the program.
+TEST_F(PaintProgramTest, TheStepsOfMakingYourOwnSceneGiveTheSceneThePainterPainted) {
+    const fs::path blank = scratch / "my-template.png";
     ASSERT_EQ(run_tool({"template", blank.string()}, scratch).status, 0);
     const fs::path painted = scratch / "my-scene.png";
-    convert({blank.string(), "-fill", "#55FFFF", "-draw", "rectangle 10,60 40,90", "-fill",
-             "#AA5500", "-draw", "rectangle 0,140 319,150", painted.string()});
-    ASSERT_FALSE(palette_in_standard_order(painted));
-    Picture expected = blank_template();
-    for (int y = 60; y <= 90; ++y)
-        for (int x = 10; x <= 40; ++x)
-            expected.at(x, y) = 11;
-    for (int y = 140; y <= 150; ++y)
-        for (int x = 0; x < width; ++x)
-            expected.at(x, y) = 6;
-    EXPECT_EQ(through_the_tool(painted, true), expected);
+    // Night over the whole template, a light cyan moon, a brown floor and a red rug, with
+    // shapes drawn without smoothing, as the docs ask: smoothed edges are colours of no
+    // attribute.
+    convert({blank.string(), "+antialias", "-fill", "#000000", "-draw", "rectangle 0,0 319,199",
+             "-fill", "#55FFFF", "-draw", "circle 40,70 40,60", "-fill", "#AA5500", "-draw",
+             "rectangle 0,140 319,160", "-fill", "#AA0000", "-draw", "rectangle 60,145 200,155",
+             painted.string()});
+    ASSERT_FALSE(palette_in_standard_order(painted)) << "convert kept the palette's order";
+    const fs::path directory = scratch / "my-scene";
+    const ToolRun run =
+        run_tool({"to-planes", painted.string(), directory.string() + "/"}, scratch);
+    ASSERT_EQ(run.status, 0) << run.error_output;
+
+    const fs::path shot = scratch / "first.txt";
+    const auto shown = testing::run_headless({"--data", directory.string(), "--keys", "wait:Space",
+                                              "--max-frames", "1", "--shot", "1=" + shot.string()});
+    ASSERT_EQ(shown.exit_status, 0) << shown.err;
+    const auto screen = testing::read_text_shot(shot);
+    // What was painted, as the paint program itself reads it: three bytes a pixel.
+    convert({painted.string(), "rgb:" + (scratch / "painted.rgb").string()});
+    const auto rgb = testing::bytes_of(scratch / "painted.rgb");
+    ASSERT_EQ(rgb.size(), std::size_t{3} * width * height);
+    std::map<int, int> seen;  // attribute -> pixels showing it, outside the flame box
+    const auto flame = display::flame_box(display::last_candle_top);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (flame.contains(x, y)) continue;  // the show draws its flame there
+            const std::size_t at = 3 * static_cast<std::size_t>(y * width + x);
+            const pc::Rgb colour{rgb[at], rgb[at + 1], rgb[at + 2]};
+            const int attribute = static_cast<int>(
+                std::find(pc::standard_colours.begin(), pc::standard_colours.end(), colour) -
+                pc::standard_colours.begin());
+            ASSERT_EQ(screen.attribute(x, y), attribute) << x << ", " << y;
+            ++seen[attribute];
+        }
+    EXPECT_EQ(seen.size(), 4u) << "black, light cyan, brown and red";
+    EXPECT_GT(seen[11], 200);
 }
 
 TEST_F(PaintProgramTest, AColourOutsideTheSixteenIsNamedAtItsFirstPixel) {

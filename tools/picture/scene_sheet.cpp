@@ -124,7 +124,10 @@ std::vector<std::uint8_t> encode_sheet_png(const Picture& picture, int scale) {
             canvas.text(box.x1 * scale - text_width - 3, box.y1 * scale + 1, place.name, colour);
         else if (place.name == "carve")
             canvas.text(box.x1 * scale - text_width - 3, (box.y2 - 4) * scale, place.name, colour);
-        else if (place.name == "star band" || place.name == "banner")
+        else if (place.name == "star band")  // below its right end, clear of the performer
+            canvas.text((box.x2 + 1) * scale - text_width - 2, box.y2 * scale + scale + 2,
+                        place.name, colour);
+        else if (place.name == "banner")
             canvas.text(box.x1 * scale + 2, box.y2 * scale + scale + 2, place.name, colour);
         else if (place.name == "smoke")
             canvas.text(box.x1 * scale + 2, box.y1 * scale + 2, place.name, colour);
