@@ -14,6 +14,7 @@
 #include "display/picture.hpp"
 #include "pc/machine.hpp"
 #include "program/program.hpp"
+#include "support/display_memory.hpp"
 #include "support/test_host.hpp"
 
 namespace velvetreel::testing {
@@ -45,22 +46,6 @@ inline TextSnapshot snapshot(const pc::Video& video) {
     shot.cursor_shown = video.cursor_shown();
     shot.mode = video.mode();
     return shot;
-}
-
-// The attribute of every pixel of one page, row by row.
-inline std::vector<std::uint8_t> page_attributes(const pc::Video& video, int page) {
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(pc::screen_width * pc::screen_height);
-    for (int y = 0; y < pc::screen_height; ++y)
-        for (int x = 0; x < pc::screen_width; ++x) {
-            const std::size_t byte = static_cast<std::size_t>(page) * pc::page_bytes +
-                                     static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
-            int attribute = 0;
-            for (int k = 0; k < pc::plane_count; ++k)
-                attribute |= ((video.plane(k)[byte] >> (7 - x % 8)) & 1) << k;
-            pixels.push_back(static_cast<std::uint8_t>(attribute));
-        }
-    return pixels;
 }
 
 // `text` padded with spaces to a whole row of the text screen.

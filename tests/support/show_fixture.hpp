@@ -14,22 +14,12 @@
 #include "ending/countdown.hpp"
 #include "program/program.hpp"
 #include "scene/frame_loop.hpp"
+#include "support/display_memory.hpp"
 #include "support/test_host.hpp"
 
 namespace velvetreel::testing {
 
-// Pixels read and written straight in display memory: no emulated time, no step boundary.
-inline int attribute_at(const pc::Video& video, int page, int x, int y) {
-    if (x < 0 || x >= pc::screen_width || y < 0 || y >= pc::screen_height) return -1;
-    const std::size_t byte = static_cast<std::size_t>(page) * pc::page_bytes +
-                             static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
-    const int bit = 7 - x % 8;
-    int attribute = 0;
-    for (int k = 0; k < pc::plane_count; ++k)
-        if ((video.plane(k)[byte] >> bit) & 1) attribute |= 1 << k;
-    return attribute;
-}
-
+// Pixels written straight in display memory: no emulated time, no step boundary.
 inline void store_attribute(pc::Video& video, int page, int x, int y, int attribute) {
     const std::size_t byte = static_cast<std::size_t>(page) * pc::page_bytes +
                              static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
