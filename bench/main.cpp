@@ -228,6 +228,14 @@ int main(int argc, char** argv) {
               "headless, the whole run", "< 100 ms", first.exit_status == 0 && shot_written,
               first.wall_seconds < 0.1);
 
+    const double scene_read_ns = reporter.ns("read_scene_png");
+    const double refusal_ns = reporter.ns("refuse_inflating_png");
+    table.heading("The picture tool's PNG reader");
+    table.row("refusing 1 GiB of image data / reading the scene",
+              format("%.2f", refusal_ns / scene_read_ns),
+              format("%.0f us", refusal_ns / 1e3) + " vs " + format("%.0f us", scene_read_ns / 1e3),
+              "<= 1.5", measured(refusal_ns / scene_read_ns), refusal_ns <= 1.5 * scene_read_ns);
+
     std::printf("\nThe window's CPU time at the default pace: scripts/bench-window\n");
     if (failed)
         std::printf("A run failed or the pictures differ: the figures above are not valid\n");

@@ -12,6 +12,7 @@
 
 #include "display/scene_layout.hpp"
 #include "picture_format.hpp"
+#include "png_fixtures.hpp"
 #include "scene_sheet.hpp"
 
 namespace velvetreel::picture {
@@ -213,94 +214,6 @@ TEST(ScenePng, AColourOfNoAttributeOrAnIndexPastThePaletteIsNamedAtItsFirstPixel
 
 // ---------------------------------------------------------------- what a PNG may inflate to
 
-struct Chunk {
-    const char* type;
-    std::vector<std::uint8_t> data;
-};
-
-std::vector<std::uint8_t> png_of_chunks(const std::vector<Chunk>& chunks) {
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const auto put32 = [&](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(v >> shift));
-    };
-    for (const Chunk& chunk : chunks) {
-        put32(static_cast<std::uint32_t>(chunk.data.size()));
-        const std::size_t type_at = out.size();
-        out.insert(out.end(), chunk.type, chunk.type + 4);
-        out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-        put32(static_cast<std::uint32_t>(
-            crc32(0, out.data() + type_at, static_cast<uInt>(4 + chunk.data.size()))));
-    }
-    return out;
-}
-
-// A 320 x 200 8-bit indexed PNG, all attribute 0, whose image data is the 64,200 bytes it needs
-// followed by `extra` more zeros, split into IDAT chunks of 64 KB.
-std::vector<std::uint8_t> png_with_image_data(std::uint64_t extra) {
-    constexpr std::size_t needed = height * (1 + width);
-    const std::uint64_t total = needed + extra;
-    // Zeros compress to the same bytes, block after block, once each block is flushed whole:
-    // a gigabyte's stream is a megabyte's blocks repeated, made in a moment.
-    constexpr std::size_t block = 1 << 20;
-    const std::vector<std::uint8_t> zeros(block, 0);
-    z_stream stream{};
-    deflateInit(&stream, 9);
-    std::vector<std::uint8_t> compressed;
-    std::vector<std::uint8_t> out(block);
-    const auto deflate_part = [&](std::size_t count, int flush) {
-        stream.next_in = const_cast<Bytef*>(zeros.data());
-        stream.avail_in = static_cast<uInt>(count);
-        std::vector<std::uint8_t> part;
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
-            deflate(&stream, flush);
-            part.insert(part.end(), out.data(), out.data() + (out.size() - stream.avail_out));
-        } while (stream.avail_out == 0);
-        return part;
-    };
-    std::uint64_t left = total;
-    std::vector<std::uint8_t> repeated_block;  // a flushed block after the first
-    for (int made = 0; left >= block; ++made, left -= block) {
-        if (made < 3) {
-            const auto part = deflate_part(block, Z_FULL_FLUSH);
-            if (made == 2) {
-                EXPECT_EQ(part, repeated_block) << "flushed blocks of zeros differ";
-            }
-            if (made == 1) repeated_block = part;
-            compressed.insert(compressed.end(), part.begin(), part.end());
-        } else {
-            compressed.insert(compressed.end(), repeated_block.begin(), repeated_block.end());
-        }
-    }
-    const auto last = deflate_part(static_cast<std::size_t>(left), Z_FINISH);
-    compressed.insert(compressed.end(), last.begin(), last.end() - 4);
-    deflateEnd(&stream);
-    // The stream's checksum is of every byte it holds, whether or not zlib saw them all.
-    uLong adler = adler32(0, nullptr, 0);
-    const uLong block_adler = adler32(adler32(0, nullptr, 0), zeros.data(), block);
-    for (std::uint64_t done = 0; done + block <= total; done += block)
-        adler = adler32_combine(adler, block_adler, block);
-    adler = adler32_combine(
-        adler, adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(total % block)),
-        static_cast<z_off_t>(total % block));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        compressed.push_back(static_cast<std::uint8_t>(adler >> shift));
-
-    std::vector<Chunk> chunks = {
-        {"IHDR", {0, 0, 1, 64, 0, 0, 0, 200, 8, 3, 0, 0, 0}},
-        {"PLTE", {0, 0, 0}},
-    };
-    for (std::size_t at = 0; at < compressed.size(); at += 65536)
-        chunks.push_back({"IDAT",
-                          {compressed.begin() + static_cast<std::ptrdiff_t>(at),
-                           compressed.begin() + static_cast<std::ptrdiff_t>(
-                                                    std::min(compressed.size(), at + 65536))}});
-    chunks.push_back({"IEND", {}});
-    return png_of_chunks(chunks);
-}
-
 TEST(ScenePng, ImageDataBeyondWhatThePictureHoldsIsRefused) {
     struct Case {
         const char* name;
@@ -314,7 +227,7 @@ TEST(ScenePng, ImageDataBeyondWhatThePictureHoldsIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto png = png_with_image_data(c.extra);
+        const auto png = testing::png_with_image_data(c.extra);
         if (c.extra > 1) {
             EXPECT_LT(png.size(), 2u << 20) << "the fixture is a small file";
         }
@@ -344,7 +257,7 @@ TEST(ScenePng, ChunksBesideTheImageAreSkipped) {
     std::vector<std::uint8_t> packed(size);
     compress(packed.data(), &size, spaces.data(), static_cast<uLong>(spaces.size()));
     text.insert(text.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-    const std::vector<std::uint8_t> chunk_bytes = png_of_chunks({{"zTXt", text}});
+    const std::vector<std::uint8_t> chunk_bytes = testing::png_of_chunks({{"zTXt", text}});
     std::vector<std::uint8_t> with_text(plain.begin(), plain.begin() + 8 + 25);  // up to IHDR
     with_text.insert(with_text.end(), chunk_bytes.begin() + 8, chunk_bytes.end());
     with_text.insert(with_text.end(), plain.begin() + 8 + 25, plain.end());
