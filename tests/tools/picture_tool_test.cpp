@@ -255,7 +255,7 @@ TEST_F(PictureToolTest, HelpListsEveryCommandOptionColourAndRule) {
 TEST_F(PictureToolTest, TheManualPageFormatsCleanlyAndNamesEveryCommandAndRule) {
     const ToolRun run = testing::run_program(
         "/bin/sh",
-        {"-c", std::string("groff -t -man -Tutf8 -ww -z '") + VELVETREEL_PICTURE_MANUAL + "'"},
+        {"-c", std::string("groff -man -Tutf8 -ww -z '") + VELVETREEL_PICTURE_MANUAL + "'"},
         scratch);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.error_output, "") << "groff's warnings";

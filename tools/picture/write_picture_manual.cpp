@@ -42,14 +42,18 @@ std::string option_section() {
     return out;
 }
 
+// One line a colour, in columns: the number, the colour, its name.
 std::string colour_section() {
-    std::string out = ".TS\nl l l.\n";
-    for (int colour = 0; colour < 16; ++colour)
-        out += std::to_string(colour) + "\t" +
+    std::string out = ".PP\n.nf\n";
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string number = std::to_string(colour);
+        number.insert(0, 4 - number.size(), ' ');
+        out += number + "  " +
                picture::colour_name(
                    velvetreel::pc::standard_colours[static_cast<std::size_t>(colour)]) +
-               "\t" + std::string(picture::colour_word(colour)) + "\n";
-    return out + ".TE\n";
+               "  " + std::string(picture::colour_word(colour)) + "\n";
+    }
+    return out + ".fi\n";
 }
 
 std::string rule_section() {
