@@ -149,6 +149,7 @@ constexpr int carve_bottom(int x) {
     return bottom;
 }
 static_assert(carve_bottom(104) == 101 && carve_bottom(105) == 100 && carve_bottom(112) == 98);
+
 // The caption's places during the wipe and on the title card.
 inline constexpr int caption_wipe_x = 128;
 inline constexpr int caption_card_x = 132;

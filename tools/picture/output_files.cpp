@@ -96,8 +96,12 @@ void write_whole_file(const fs::path& file, std::span<const std::uint8_t> bytes)
             return;
         }
         mode = status.st_mode & 07777;
-        std::error_code ignored;
-        if (fs::is_symlink(file, ignored)) target = fs::canonical(file, ignored);
+        // Through a link, the file it names is replaced and the link kept.
+        std::error_code error;
+        if (fs::is_symlink(file, error)) {
+            target = fs::canonical(file, error);
+            if (error) fail(file, error.value());
+        }
     } else if (errno != ENOENT) {
         fail(file, errno);
     }
