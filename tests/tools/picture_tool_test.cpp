@@ -11,6 +11,7 @@
 
 #include "display/scene_layout.hpp"
 #include "picture_format.hpp"
+#include "png_fixtures.hpp"
 #include "scene_rules.hpp"
 #include "scene_sheet.hpp"
 #include "support/picture_files.hpp"
@@ -159,6 +160,7 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
     std::ofstream(scratch / "huge.png").put('x');
     fs::resize_file(scratch / "huge.png", std::uintmax_t{1} << 32);
     fs::create_directory(scratch / "folder.png");
+    write_bytes(scratch / "inflating.png", testing::png_with_image_data(std::uint64_t{1} << 30));
     struct Case {
         const char* file;
         const char* says;
@@ -172,6 +174,8 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
         {"missing.png", "not found"},
         {"folder.png", "not a file"},
         {"huge.png", "too large to be a scene picture"},
+        {"inflating.png",
+         "its image data inflates to more than the 64200 bytes a 320 x 200 picture holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
