@@ -4,13 +4,10 @@
 #include <stdexcept>
 
 #include "host/headless/headless_host.hpp"
+#include "host/places.hpp"
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
 #include "host/text_util.hpp"
-
-#ifndef VELVETREEL_INSTALLED_DATA_DIR
-#define VELVETREEL_INSTALLED_DATA_DIR "/usr/local/share/velvetreel"
-#endif
 
 namespace velvetreel::host {
 
@@ -24,8 +21,9 @@ bool directory_exists(const std::filesystem::path& dir) {
 // What can be checked before anything is shown: directories that must exist, programs a
 // recording needs.
 std::optional<std::string> check_before_running(const Options& options) {
-    if (options.data_dir && !directory_exists(*options.data_dir))
-        return "--data: " + shown(options.data_dir->string()) + " is not a directory";
+    // A directory the user named is the only place looked in: it must hold the scene.
+    if (options.data_dir)
+        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
     if (!directory_exists(options.capture_dir))
         return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
     for (const auto& shot : options.shots) {
@@ -56,21 +54,10 @@ pc::MachineConfig machine_config(const Options& options) {
     return config;
 }
 
-std::optional<std::filesystem::path> executable_directory() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::nullopt;
-    return exe.parent_path();
-}
-
-flow::ProgramConfig program_config(const Options& options) {
+flow::ProgramConfig program_config(const Options& options, const Environment& environment) {
     flow::ProgramConfig config;
     config.command_tail = options.command_tail;
-    config.data_directories.clear();
-    if (options.data_dir) config.data_directories.push_back(*options.data_dir);
-    config.data_directories.emplace_back(".");
-    if (const auto dir = executable_directory()) config.data_directories.push_back(*dir);
-    config.data_directories.emplace_back(VELVETREEL_INSTALLED_DATA_DIR);
+    config.data_directories = data_places(options.data_dir, environment);
     return config;
 }
 
@@ -121,7 +108,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
     clear_quit_signal();
     install_quit_signal_handlers();
     pc::Machine machine(machine_config(host->options()), *host);
-    const int status = flow::run_program(machine, program_config(host->options()));
+    const int status = flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
     host->finish(machine);
     if (host->capture_failed()) return usage_exit_status;
     return status;

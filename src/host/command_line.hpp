@@ -10,6 +10,7 @@
 
 #include "flow/program.hpp"
 #include "host/options.hpp"
+#include "host/places.hpp"
 #include "host/window_factory.hpp"
 #include "pc/machine.hpp"
 
@@ -25,11 +26,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
 
 // What the emulated PC is made of, from the options.
 pc::MachineConfig machine_config(const Options& options);
-// The program's command tail and where it looks for its plane files: --data, the current
-// directory, the program's own directory, the installed data directory.
-flow::ProgramConfig program_config(const Options& options);
-
-// The directory the running executable lives in.
-std::optional<std::filesystem::path> executable_directory();
+// The program's command tail and the places it looks in for its plane files (data_places).
+flow::ProgramConfig program_config(const Options& options, const Environment& environment);
 
 }  // namespace velvetreel::host

@@ -236,8 +236,10 @@ const std::array<OptionInfo, 20> options_table = {{
      "end through the quick exit after frame N",
      set_max_frames},
     {"--data", "DIR", G::run_control, "", "none",
-     "look for the plane files here first, then in the current directory, beside the program "
-     "and in the installed data directory",
+     "read the plane files from DIR and from nowhere else. Without it they are looked for in "
+     "each directory of $VELVETREEL_DATA, the current directory, ../share/velvetreel and "
+     "../share/games/velvetreel from the program's directory, $XDG_DATA_HOME/velvetreel, "
+     "each of $XDG_DATA_DIRS with /velvetreel, and the program's directory, in this order",
      [](Options& o, std::string_view v) { o.data_dir = directory_value("--data", v); }},
     {"--clock", "HH:MM:SS.hh", G::run_control, "", "the real time of day; headless: 12:00:00.00",
      "what the emulated clock reads first",
