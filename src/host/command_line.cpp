@@ -108,7 +108,8 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
     clear_quit_signal();
     install_quit_signal_handlers();
     pc::Machine machine(machine_config(host->options()), *host);
-    const int status = flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
+    const int status =
+        flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
     host->finish(machine);
     if (host->capture_failed()) return usage_exit_status;
     return status;

@@ -40,7 +40,8 @@ std::optional<path> absolute_variable(const Environment& environment, std::strin
 }
 
 std::optional<path> pictures_from_user_dirs(const Environment& environment, const path& home) {
-    const path config = absolute_variable(environment, "XDG_CONFIG_HOME").value_or(home / ".config");
+    const path config =
+        absolute_variable(environment, "XDG_CONFIG_HOME").value_or(home / ".config");
     std::ifstream file(config / "user-dirs.dirs");
     constexpr std::string_view key = "XDG_PICTURES_DIR=";
     for (std::string line; std::getline(file, line);) {
@@ -74,8 +75,8 @@ std::optional<std::string> Environment::get(std::string_view name) const {
 
 std::optional<path> Environment::home() const {
     if (const auto value = get("HOME")) return path(*value);
-    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr &&
-                                                      user->pw_dir[0] != '\0')
+    if (const passwd* user = ::getpwuid(::getuid());
+        user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] != '\0')
         return path(user->pw_dir);
     return std::nullopt;
 }

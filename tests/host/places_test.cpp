@@ -46,20 +46,20 @@ TEST(DataPlaces, EachPlaceInOrderAndOnce) {
          environment({{"HOME", "/h"},
                       {"XDG_DATA_HOME", "/xdg/home"},
                       {"XDG_DATA_DIRS", "/one:relative/two:/three/"}}),
-         {".", "/opt/vr/share/velvetreel", "/opt/vr/share/games/velvetreel",
-          "/xdg/home/velvetreel", "/one/velvetreel", "/three/velvetreel", "/opt/vr/bin"}},
+         {".", "/opt/vr/share/velvetreel", "/opt/vr/share/games/velvetreel", "/xdg/home/velvetreel",
+          "/one/velvetreel", "/three/velvetreel", "/opt/vr/bin"}},
         {"a relative XDG_DATA_HOME gives way to the home's",
          environment({{"HOME", "/h"}, {"XDG_DATA_HOME", "xdg"}, {"XDG_DATA_DIRS", "/s"}}),
          {".", "/opt/vr/share/velvetreel", "/opt/vr/share/games/velvetreel",
           "/h/.local/share/velvetreel", "/s/velvetreel", "/opt/vr/bin"}},
         {"installed in /usr: the relative place and an XDG one are the same, named once",
          environment({{"HOME", "/h"}}, path("/usr/bin")),
-         {".", "/usr/share/velvetreel", "/usr/share/games/velvetreel",
-          "/h/.local/share/velvetreel", "/usr/local/share/velvetreel", "/usr/bin"}},
+         {".", "/usr/share/velvetreel", "/usr/share/games/velvetreel", "/h/.local/share/velvetreel",
+          "/usr/local/share/velvetreel", "/usr/bin"}},
         {"Debian's games: /usr/games finds /usr/share/games/velvetreel",
          environment({{"HOME", "/h"}, {"XDG_DATA_DIRS", "/usr/share"}}, path("/usr/games")),
-         {".", "/usr/share/velvetreel", "/usr/share/games/velvetreel",
-          "/h/.local/share/velvetreel", "/usr/games"}},
+         {".", "/usr/share/velvetreel", "/usr/share/games/velvetreel", "/h/.local/share/velvetreel",
+          "/usr/games"}},
         {"no program directory known",
          environment({{"HOME", "/h"}, {"XDG_DATA_DIRS", "/s"}}, std::nullopt),
          {".", "/h/.local/share/velvetreel", "/s/velvetreel"}},
@@ -94,8 +94,9 @@ TEST(DataPlaces, AnExplicitDataDirectoryThatCannotHoldTheSceneIsNamed) {
     const std::vector<Case> cases = {
         {dir / "missing", "does not exist"},
         {dir / "a-file", "is not a directory"},
-        {dir / "empty", "holds none of the plane files (TAMVOREL.BLU, TAMVOREL.GRN, "
-                        "TAMVOREL.RED, TAMVOREL.INT)"},
+        {dir / "empty",
+         "holds none of the plane files (TAMVOREL.BLU, TAMVOREL.GRN, "
+         "TAMVOREL.RED, TAMVOREL.INT)"},
         {dir / "other-files", "holds none of the plane files"},
         {dir / "lower-case", ""},
         // The rest of the scene is the program's to report, file by file.
@@ -156,9 +157,9 @@ TEST(DataPlaces, ARunWithAnUnfitDataDirectoryNeverFallsBack) {
         {
             const velvetreel::testing::Unprivileged unprivileged;
             if (!unprivileged.active()) GTEST_SKIP() << "cannot give up root's rights here";
-            result = velvetreel::testing::run_headless(
-                {"--data", c.data.string(), "--keys", "wait:Enter", "--max-frames", "1", "--shot",
-                 "1=" + (dir / "never.txt").string()});
+            result = velvetreel::testing::run_headless({"--data", c.data.string(), "--keys",
+                                                        "wait:Enter", "--max-frames", "1", "--shot",
+                                                        "1=" + (dir / "never.txt").string()});
         }
         EXPECT_EQ(result.exit_status, 2) << c.data;
         EXPECT_EQ(result.err.rfind("velvetreel: --data: ", 0), 0u) << result.err;
