@@ -8,6 +8,7 @@
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
 #include "host/text_util.hpp"
+#include "host/version.hpp"
 
 namespace velvetreel::host {
 
@@ -62,14 +63,14 @@ flow::ProgramConfig program_config(const Options& options, const Environment& en
 }
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory) {
+                     WindowFactory window_factory, std::string_view window_library) {
     const ParseResult parsed = parse_options(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         out << help_text();
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << version_text();
+        out << version_text(window_library);
         return 0;
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {

@@ -21,8 +21,9 @@ inline constexpr int usage_exit_status = 2;
 
 // `args` excludes the program name. Messages of the hosts go to `out` and `err`. Without
 // `--headless` the window comes from `window_factory`; none means this build has no window.
+// `window_library` is what --version says of the window's library.
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory);
+                     WindowFactory window_factory, std::string_view window_library = {});
 
 // What the emulated PC is made of, from the options.
 pc::MachineConfig machine_config(const Options& options);

@@ -8,10 +8,6 @@
 #include "host/key_script.hpp"
 #include "host/text_util.hpp"
 
-#ifndef VELVETREEL_VERSION
-#define VELVETREEL_VERSION "0"
-#endif
-
 namespace velvetreel::host {
 
 namespace {
@@ -246,8 +242,8 @@ const std::array<OptionInfo, 20> options_table = {{
      set_clock},
     {"--help", "", G::run_control, "-h", "",
      "show this help and exit", nullptr},
-    {"--version", "", G::run_control, "", "",
-     "show the version and exit", nullptr},
+    {"--version", "", G::run_control, "-V, -v", "",
+     "show the version, the build's git commit and the libraries' versions, and exit", nullptr},
 
     {"--adapter", "ega|vga|cga|mda", G::machine, "", "vga",
      "the display adapter; a CGA or MDA cannot show the scene",
@@ -269,10 +265,20 @@ const std::array<OptionInfo, 20> options_table = {{
 }};
 // clang-format on
 
+// `short_names` lists the short forms as --help shows them: "-V, -v".
+bool is_short_form(std::string_view word, std::string_view short_names) {
+    while (!short_names.empty()) {
+        const std::size_t comma = short_names.find(", ");
+        if (word == short_names.substr(0, comma)) return true;
+        if (comma == std::string_view::npos) break;
+        short_names.remove_prefix(comma + 2);
+    }
+    return false;
+}
+
 const OptionInfo* find_option(std::string_view word) {
     for (const OptionInfo& option : options_table)
-        if (word == option.name || (!option.short_name.empty() && word == option.short_name))
-            return &option;
+        if (word == option.name || is_short_form(word, option.short_name)) return &option;
     return nullptr;
 }
 
@@ -363,10 +369,6 @@ ParseResult parse_options(std::span<const std::string_view> args) {
         return OptionError{"the program's command tail is longer than DOS allows (" +
                            std::to_string(max_command_tail) + " characters)"};
     return options;
-}
-
-std::string version_text() {
-    return "velvetreel " VELVETREEL_VERSION "\n";
 }
 
 std::span<const OptionInfo> option_table() {

@@ -66,7 +66,7 @@ struct OptionInfo {
     std::string_view name;   // "--filter"
     std::string_view value;  // what it takes, e.g. "nearest|sharp|linear"; "" for a flag
     OptionGroup group;
-    std::string_view short_name;     // "-h", or ""
+    std::string_view short_name;     // "-h", "-V, -v", or ""
     std::string_view default_value;  // what holds without it, as --help shows it; "" for none
     std::string_view text;           // what it does, one paragraph
     // Sets the option from its value (a flag gets ""); throws the parser's one-line failure.
@@ -89,7 +89,6 @@ std::span<const OptionInfo> option_table();
 std::string_view group_title(OptionGroup group);
 
 std::string help_text();
-std::string version_text();
 
 // Parses "HH:MM:SS.hh".
 std::optional<pc::TimeOfDay> parse_clock(std::string_view text);
