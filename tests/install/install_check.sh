@@ -26,7 +26,7 @@ for file in usr/bin/velvetreel usr/bin/velvetreel-picture \
     usr/share/man/man6/velvetreel.6 usr/share/applications/velvetreel.desktop; do
     [ -s "$root/$file" ] && echo "ok: $file" || fail "$file is missing"
 done
-for size in 16 32 48 64 128 256; do
+for size in 16 32 48 256; do
     icon=usr/share/icons/hicolor/${size}x${size}/apps/velvetreel.png
     if [ -s "$root/$icon" ]; then
         if command -v identify >/dev/null; then

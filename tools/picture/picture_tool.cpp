@@ -2,9 +2,11 @@
 // draws the sheet, the blank template and the previews.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "icon.hpp"
 #include "picture_format.hpp"
 #include "scene_places.hpp"
 
@@ -33,6 +35,10 @@ constexpr const char* usage_text =
     "                            (attribute 13 yellow, 5 light grey), scene-flicker-b.png\n"
     "                            (13 light grey, 5 yellow), scene-dark-room.png (the palette once\n"
     "                            the candle is out) and caption-on-black.png\n"
+    "  icon SOURCE.png SIZE OUT.png\n"
+    "                            the square drawing SOURCE enlarged by whole pixels to SIZE x "
+    "SIZE\n"
+    "                            (a whole multiple of its own size), as an RGBA PNG\n"
     "  --help                    this text\n"
     "\n"
     "Exit status 0 on success, 1 on a bad input (with one line naming the file), 2 on bad usage.\n";
@@ -53,6 +59,26 @@ void write_previews(const Picture& scene, const std::filesystem::path& directory
         for (int x = 219; x <= 284; ++x)
             card.at(x - 219 + 132, y - 73 + 81) = scene.at(x, y);
     write_preview_png(directory / "caption-on-black.png", card, default_palette, 2);
+}
+
+// The icon of `size` pixels from the drawing `source`; the file is removed when it cannot be
+// written whole.
+void write_icon(const std::string& source, const std::string& size_text, const std::string& out) {
+    char* end = nullptr;
+    const long size = std::strtol(size_text.c_str(), &end, 10);
+    if (size_text.empty() || *end != '\0' || size < 1 || size > largest_icon)
+        throw PictureError("the icon size must be a number of pixels from 1 to " +
+                           std::to_string(largest_icon) + ", not " + size_text);
+    const auto png = encode_icon(
+        enlarge_icon(decode_icon(read_file_bytes(source), source), static_cast<int>(size)));
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    file.close();
+    if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(out, ignored);
+        throw PictureError(out + ": cannot be written");
+    }
 }
 
 // The directory a command writes into, made when it is not there yet.
@@ -79,6 +105,8 @@ int run(const std::vector<std::string>& args) {
         write_sheet_png(args[2], read_png(args[1]), 4);
     } else if (command == "template" && need(1)) {
         write_png(args[1], blank_template());
+    } else if (command == "icon" && need(3)) {
+        write_icon(args[1], args[2], args[3]);
     } else if (command == "previews" && need(2)) {
         write_previews(read_png(args[1]), output_directory(args[2]));
     } else {
