@@ -25,8 +25,8 @@ std::optional<std::string> check_before_running(const Options& options) {
     // A directory the user named is the only place looked in: it must hold the scene.
     if (options.data_dir)
         if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
-    if (!directory_exists(options.capture_dir))
-        return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
+    if (options.capture_dir && !directory_exists(*options.capture_dir))
+        return "--capture-dir: " + shown(options.capture_dir->string()) + " is not a directory";
     for (const auto& shot : options.shots) {
         const auto parent = shot.file.parent_path();
         if (!parent.empty() && !directory_exists(parent))
@@ -64,13 +64,23 @@ flow::ProgramConfig program_config(const Options& options, const Environment& en
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                      WindowFactory window_factory, std::string_view window_library) {
-    const ParseResult parsed = parse_options(args);
+    const ParseResult parsed =
+        parse_options(args, default_config_file(Environment::of_this_process()));
     if (std::holds_alternative<ShowHelp>(parsed)) {
         out << help_text();
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
         out << version_text(window_library);
+        return 0;
+    }
+    if (const auto* print = std::get_if<PrintConfig>(&parsed)) {
+        try {
+            out << config_text(print->options);
+        } catch (const std::runtime_error& error) {
+            err << "velvetreel: --print-config: " << error.what() << '\n';
+            return usage_exit_status;
+        }
         return 0;
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {

@@ -104,7 +104,10 @@ TEST(HeadlessF1, DuringTheShowLeavesAtOnceWithStatus0) {
 }
 
 TEST(HeadlessFileError, AMissingPlaneFileEndsWithStatus1AndSaysWhich) {
+    // Three of the four: a --data directory with none is refused before the run.
     const auto data = fresh_directory("flow-missing-data");
+    for (const char* plane : {"TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"})
+        std::filesystem::copy_file(project_data_directory() / plane, data / plane);
     const auto dir = fresh_directory("flow-missing");
     ::testing::internal::CaptureStderr();
     const auto result = run_headless({"--data", data.string(), "--keys", "wait:Enter wait:x",
