@@ -25,7 +25,7 @@ rm -f "$root.log"
 for file in usr/bin/velvetreel usr/bin/velvetreel-picture \
     usr/share/velvetreel/TAMVOREL.BLU usr/share/velvetreel/TAMVOREL.GRN \
     usr/share/velvetreel/TAMVOREL.RED usr/share/velvetreel/TAMVOREL.INT \
-    usr/share/man/man6/velvetreel.6 usr/share/applications/$id.desktop \
+    usr/share/man/man6/velvetreel.6.gz usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml; do
     [ -s "$root/$file" ] && echo "ok: $file" || fail "$file is missing"
 done
@@ -74,8 +74,9 @@ if [ -s "$metainfo" ]; then
     fi
 fi
 
-manual=$root/usr/share/man/man6/velvetreel.6
-if [ -s "$manual" ]; then
+if [ -s "$root/usr/share/man/man6/velvetreel.6.gz" ]; then
+    manual=$root/velvetreel.6
+    gzip -dc "$root/usr/share/man/man6/velvetreel.6.gz" >"$manual"
     grep -q '@' "$manual" && fail "the manual page has unfilled @names@"
     warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
     [ -z "$warnings" ] && echo "ok: the manual page formats cleanly" ||
