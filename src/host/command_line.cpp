@@ -55,10 +55,12 @@ pc::MachineConfig machine_config(const Options& options) {
     return config;
 }
 
-flow::ProgramConfig program_config(const Options& options, const Environment& environment) {
-    flow::ProgramConfig config;
+program::ProgramConfig program_config(const Options& options, const Environment& environment) {
+    program::ProgramConfig config;
     config.command_tail = options.command_tail;
-    config.data_directories = data_places(options.data_dir, environment);
+    config.data_directories.clear();
+    for (const auto& place : data_places(options.data_dir, environment))
+        config.data_directories.push_back(place.string());
     return config;
 }
 

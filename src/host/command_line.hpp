@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/program.hpp"
+#include "flow/start_up.hpp"
 #include "host/options.hpp"
 #include "host/places.hpp"
 #include "host/window_factory.hpp"
 #include "pc/machine.hpp"
+#include "program/program.hpp"
 
 namespace velvetreel::host {
 
@@ -28,6 +29,6 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
 // What the emulated PC is made of, from the options.
 pc::MachineConfig machine_config(const Options& options);
 // The program's command tail and the places it looks in for its plane files (data_places).
-flow::ProgramConfig program_config(const Options& options, const Environment& environment);
+program::ProgramConfig program_config(const Options& options, const Environment& environment);
 
 }  // namespace velvetreel::host

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <set>
 
-#include "display/picture.hpp"
+#include "display/scene_layout.hpp"
 #include "host/text_util.hpp"
 
 namespace velvetreel::host {

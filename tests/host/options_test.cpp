@@ -314,9 +314,9 @@ TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
     EXPECT_EQ(machine.speed, 3.0);
     EXPECT_EQ(machine.clock_start, HeadlessHost::default_clock)
         << "headless runs start at a fixed time of day, so that they repeat";
-    const flow::ProgramConfig program = program_config(options, Environment{});
+    const program::ProgramConfig program = program_config(options, Environment{});
     EXPECT_EQ(program.command_tail, "12");
-    EXPECT_EQ(program.data_directories, std::vector<std::filesystem::path>{"scenes"})
+    EXPECT_EQ(program.data_directories, std::vector<std::string>{"scenes"})
         << "a --data directory is the only place looked in";
 
     EXPECT_EQ(machine_config(parsed({"--headless", "--clock", "01:02:03.04"})).clock_start,

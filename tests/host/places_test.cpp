@@ -176,7 +176,8 @@ TEST(DataPlaces, TheCommandLineHandsTheProgramEveryPlace) {
     const auto options = std::get<Options>(parse_options(args));
     const auto config = program_config(options, env);
     EXPECT_EQ(config.command_tail, "12");
-    EXPECT_EQ(config.data_directories, data_places(std::nullopt, env));
+    const auto places = data_places(std::nullopt, env);
+    EXPECT_EQ(config.data_directories, std::vector<std::string>(places.begin(), places.end()));
 }
 
 TEST(ConfigPlace, UnderXdgConfigHomeOrTheHome) {

@@ -57,6 +57,10 @@ status=$?
     fail "without its plane files the status was $status: $(cat "$work/err")"
 grep -q "TAMVOREL" "$work/err" && echo "ok: the error names the plane file" ||
     fail "the error does not name the plane file: $(cat "$work/err")"
+places="., $work/moved/share/velvetreel, $work/moved/share/games/velvetreel,"
+places+=" $work/home/.local/share/velvetreel, $work/nowhere/velvetreel, $work/moved/bin"
+grep -qF "looked for in: $places" "$work/err" && echo "ok: it lists every place it looked in, in order" ||
+    fail "the places looked in are not $places: $(cat "$work/err")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
