@@ -250,8 +250,8 @@ const std::array<OptionInfo, 22> options_table = {{
          o.record = checked_file("--record", v, {".gif", ".mp4", ".webm"});
      }},
     {"--capture-dir", "DIR", G::capture, "",
-     "a velvetreel folder in the pictures directory xdg-user-dir names (~/Pictures), made at "
-     "the first capture",
+     "a velvetreel folder in the pictures directory, ~/Pictures or as xdg-user-dir names it, "
+     "made at the first capture",
      "where Ctrl+F5 screenshots and Ctrl+F7 recordings go; each file's name is printed",
      [](Options& o, std::string_view v) { o.capture_dir = directory_value("--capture-dir", v); },
      config,
@@ -280,8 +280,8 @@ const std::array<OptionInfo, 22> options_table = {{
      "what the emulated clock reads first",
      set_clock},
     {"--config", "FILE", G::run_control, "",
-     "$XDG_CONFIG_HOME/velvetreel/velvetreel.conf (~/.config/velvetreel/velvetreel.conf) when "
-     "it exists; headless: none",
+     "~/.config/velvetreel/velvetreel.conf, or under $XDG_CONFIG_HOME, when it exists; "
+     "headless: none",
      "read the settings from FILE: lines KEY = VALUE, each KEY an option of the display and "
      "capture groups without its dashes (scale = 4, nosound = on), # starting a comment line. "
      "The command line overrides the file; a flag there takes on or off (--fullscreen=off)",

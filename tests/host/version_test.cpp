@@ -33,14 +33,21 @@ TEST(Version, SaysTheVersionTheCommitAndEveryLibrary) {
     EXPECT_NE(version_text("").find("libraries: no window"), std::string::npos);
 }
 
-TEST(Version, TheBuildIsTheCommitOfTheSourceTreeWithoutADate) {
+// The commit the build was made from: one of this repository's (HEAD when nothing was committed
+// since the build).
+TEST(Version, TheBuildIsACommitOfTheSourceTreeWithoutADate) {
     const std::string head =
         output_of("git -C " VELVETREEL_SOURCE_DIR " rev-parse --short=12 HEAD 2>/dev/null");
+    const std::string identity(build_identity());
     if (head.empty()) {
-        EXPECT_EQ(build_identity(), "not from a git checkout");
+        EXPECT_EQ(identity, "not from a git checkout");
         return;
     }
-    EXPECT_EQ(std::string(build_identity()).substr(0, 16), "git " + head.substr(0, 12));
+    ASSERT_EQ(identity.rfind("git ", 0), 0u) << identity;
+    const std::string commit = identity.substr(4, 12);
+    EXPECT_EQ(output_of("git -C " VELVETREEL_SOURCE_DIR " cat-file -t " + commit + " 2>&1"),
+              "commit\n")
+        << identity;
 }
 
 TEST(Version, TheProgramNamesTheSdlItRunsWith) {
