@@ -131,8 +131,13 @@ RunFiles play(const ReplayRun& run, const Paths& paths) {
     for (const std::string& moment : run.shots)
         produced.files.emplace_back(shot_file(moment), read_file(screens / shot_file(moment)));
     std::optional<std::string> recording;
-    if (fs::exists(screens / recording_gif))
-        recording = joined_lines(describe(digest_recording(screens / recording_gif)));
+    if (fs::exists(screens / recording_gif)) {
+        try {
+            recording = joined_lines(describe(digest_recording(screens / recording_gif)));
+        } catch (const std::runtime_error& error) {
+            recording = std::string("unreadable: ") + error.what() + "\n";
+        }
+    }
     produced.files.emplace_back(recording_digest_file, recording);
     produced.files.emplace_back(process_file, process_summary(status, out, err));
     return produced;

@@ -219,6 +219,11 @@ void write_gif(const fs::path& file, const std::vector<Frame>& frames) {
                 ordered[i] = colours[frame.colour_order[i]];
             local = GifMakeMapObject(4, ordered);
         }
+        if (!local && gif->Image.ColorMap) {
+            // giflib drops its copy of the frame before's local map here without freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ASSERT_EQ(
             EGifPutImageDesc(gif, frame.left, frame.top, frame.w, frame.h, frame.interlaced, local),
             GIF_OK);
