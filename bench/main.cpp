@@ -80,7 +80,8 @@ int frames_of_run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     host::HeadlessHost session(std::get<host::Options>(parsed), out, err);
     pc::Machine machine(host::machine_config(session.options()), session);
-    program::Program program(machine, host::program_config(session.options()));
+    program::Program program(
+        machine, host::program_config(session.options(), host::Environment::of_this_process()));
     flow::run_program(program);
     session.finish(machine);
     return program.frame;

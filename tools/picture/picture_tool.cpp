@@ -1,12 +1,14 @@
 // velvetreel-picture: converts the scene between its editable PNG and the four plane files, and
-// draws the sheet, the blank template and the previews.
+// draws the sheet, the blank template, the previews and the icons.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "display/scene_layout.hpp"
+#include "icon.hpp"
 #include "output_files.hpp"
 #include "picture_format.hpp"
 #include "scene_rules.hpp"
@@ -72,6 +74,16 @@ int to_planes(const fs::path& scene_file, const fs::path& directory, bool keep_g
     return 0;
 }
 
+// The icon size SIZE names, in pixels.
+int icon_size(const std::string& text) {
+    char* end = nullptr;
+    const long size = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || size < 1 || size > largest_icon)
+        throw PictureError("the icon size must be a number of pixels from 1 to " +
+                           std::to_string(largest_icon) + ", not " + text);
+    return static_cast<int>(size);
+}
+
 int run_command(const CommandLine& line) {
     const std::string& name = line.command->name;
     const auto& args = line.arguments;
@@ -86,6 +98,12 @@ int run_command(const CommandLine& line) {
         write_whole_file(args[1], encode_sheet_png(read_png(input), 4));
     } else if (name == "template") {
         write_whole_file(args[0], encode_png(blank_template()));
+    } else if (name == "icon") {
+        const fs::path source = args[0];
+        refuse_overwriting(args[2], {&source, 1});
+        write_whole_file(
+            args[2], encode_icon(enlarge_icon(decode_icon(read_file_bytes(source), source.string()),
+                                              icon_size(args[1]))));
     } else if (name == "previews") {
         const fs::path input = args[0];
         auto previews = preview_files(read_png(input));

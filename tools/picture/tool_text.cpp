@@ -52,6 +52,9 @@ std::vector<CommandInfo> make_commands() {
          "and named"},
         {"template", "OUT.png", 1,
          "a black 320 x 200 picture with every place outlined, to paint a new scene on"},
+        {"icon", "SOURCE.png SIZE OUT.png", 3,
+         "the square drawing SOURCE enlarged by whole pixels to SIZE x SIZE (a whole multiple of "
+         "its own size), as an RGBA PNG"},
         {"previews", "SCENE.png DIR", 2,
          "twice-size previews in DIR: scene-default.png, scene-flicker-a.png (" +
              room_light_text(display::flicker_high) + "), scene-flicker-b.png (" +
@@ -67,14 +70,17 @@ constexpr std::array<ToolOptionInfo, 3> options = {{
     {"", "--version", "show the version and exit"},
 }};
 
-// Where the word that `text` starts with ends: at the first space outside parentheses, so a
-// point "(139, 53)" stays on one line.
+// Where the word that `text` starts with ends: at the first space, but not within a short
+// parenthesis, so that a point "(139, 53)" stays on one line.
 std::size_t word_end(std::string_view text) {
-    int depth = 0;
+    constexpr std::size_t short_parenthesis = 12;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '(') ++depth;
-        if (text[i] == ')' && depth > 0) --depth;
-        if (text[i] == ' ' && depth == 0) return i;
+        if (text[i] == '(') {
+            const std::size_t close = text.find(')', i);
+            if (close != std::string_view::npos && close - i <= short_parenthesis) i = close;
+        } else if (text[i] == ' ') {
+            return i;
+        }
     }
     return std::string_view::npos;
 }
