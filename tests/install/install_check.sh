@@ -25,7 +25,8 @@ rm -f "$root.log"
 for file in usr/bin/velvetreel usr/bin/velvetreel-picture \
     usr/share/velvetreel/TAMVOREL.BLU usr/share/velvetreel/TAMVOREL.GRN \
     usr/share/velvetreel/TAMVOREL.RED usr/share/velvetreel/TAMVOREL.INT \
-    usr/share/man/man6/velvetreel.6.gz usr/share/applications/$id.desktop \
+    usr/share/man/man6/velvetreel.6.gz usr/share/man/man6/velvetreel-picture.6.gz \
+    usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml; do
     [ -s "$root/$file" ] && echo "ok: $file" || fail "$file is missing"
 done
