@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/options.hpp"
@@ -74,10 +75,16 @@ class Session : public SystemHost {
     // notice and the whole run is recorded, says that the recording holds only the notice.
     void report_run_out_of_keys(const pc::Machine& machine);
     void mark_failure() { all_done_ = false; }
+    // A short message for whoever watches, such as where a capture went (its path is printed
+    // on `out` as well): the window shows it on its screen; elsewhere it goes nowhere.
+    virtual void tell(const std::string& message) { (void)message; }
     std::ostream& out() { return *out_; }
     std::ostream& err() { return *err_; }
 
   private:
+    // The capture directory: --capture-dir's, else the user's pictures folder, made at the
+    // first capture. Throws std::runtime_error when it cannot be made.
+    const std::filesystem::path& capture_directory();
     std::filesystem::path next_capture_name(const std::string& suffix);
     // Finishes a recording and says so; false when its file was not written.
     bool end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder);
@@ -97,6 +104,7 @@ class Session : public SystemHost {
     bool script_stuck_reported_ = false;
     int last_frame_started_ = 0;
     int capture_number_ = 1;
+    std::optional<std::filesystem::path> capture_directory_;
 };
 
 }  // namespace velvetreel::host

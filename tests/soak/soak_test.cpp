@@ -18,6 +18,7 @@
 #include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/key_script.hpp"
+#include "host/places.hpp"
 #include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
@@ -296,7 +297,8 @@ TEST(Soak, TheHeadlessRunnerTypesAMillionFramesOfKeysWithoutGrowing) {
     MemoryProbe probe(runner, {warm_up_frames, soak_frames});
     const auto started = std::chrono::steady_clock::now();
     pc::Machine machine(host::machine_config(runner.options()), probe);
-    const int status = flow::run_program(machine, host::program_config(runner.options()));
+    const int status = flow::run_program(
+        machine, host::program_config(runner.options(), host::Environment::of_this_process()));
     runner.finish(machine);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
