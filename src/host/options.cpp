@@ -342,8 +342,8 @@ const std::array<ExitStatusInfo, 3> exit_status_table = {{
      "the show ended: by its own keys, the window closed, the frame limit, or a signal. "
      "SIGINT (Ctrl+C), SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGPIPE end "
      "the show through its quick exit, as F1 does, with every recording and shot written in "
-     "full: a show stopped so has ended as it should, and keys of the key script left untyped "
-     "do not count"},
+     "full: a show stopped so, or by closing the window, has ended as it should, and keys of "
+     "the key script left untyped do not count"},
     {1, "the plane files cannot be read"},
     {2,
      "an option is wrong, no window can be opened, something asked for was not done (a "

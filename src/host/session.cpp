@@ -110,9 +110,10 @@ void Session::finish(pc::Machine& machine) {
         if (left > 1) err() << " and " << left - 1 << " more";
         err() << " could be typed\n";
     }
-    // Keys left untyped when a signal stopped the run were the user's to leave: only what the
-    // run was to write still counts.
-    if ((!script_->done() && !quit_signalled()) || capture_failed_) mark_failure();
+    // Keys left untyped when the user stopped the run (a quitting signal, the window closed)
+    // were theirs to leave: only what the run was to write still counts.
+    const bool stopped = stopped_by_user_ || quit_signalled();
+    if ((!script_->done() && !stopped) || capture_failed_) mark_failure();
 }
 
 bool Session::type_wait_item(pc::Machine& machine, std::string& why) {

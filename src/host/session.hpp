@@ -75,6 +75,9 @@ class Session : public SystemHost {
     // notice and the whole run is recorded, says that the recording holds only the notice.
     void report_run_out_of_keys(const pc::Machine& machine);
     void mark_failure() { all_done_ = false; }
+    // The user ended the run (closed the window): keys of the script left untyped were theirs
+    // to leave, as after a quitting signal.
+    void stopped_by_user() { stopped_by_user_ = true; }
     // A short message for whoever watches, such as where a capture went (its path is printed
     // on `out` as well): the window shows it on its screen; elsewhere it goes nowhere.
     virtual void tell(const std::string& message) { (void)message; }
@@ -98,6 +101,7 @@ class Session : public SystemHost {
     std::unique_ptr<Recorder> whole_run_;  // --record
     std::unique_ptr<Recorder> toggled_;    // Ctrl+F7
     bool run_begun_ = false;
+    bool stopped_by_user_ = false;
     bool all_done_ = true;
     bool capture_failed_ = false;
     bool finished_ = false;

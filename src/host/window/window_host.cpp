@@ -214,12 +214,14 @@ void WindowHost::pump_events(pc::Machine& machine) {
 void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            stopped_by_user();
             machine.request_quit();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                stopped_by_user();
                 machine.request_quit();
-            else
+            } else
                 redraw_needed_ = true;  // resized, exposed, restored, focus: show it again
             break;
         case SDL_KEYDOWN:
