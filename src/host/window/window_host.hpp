@@ -13,7 +13,7 @@
 #include "host/session.hpp"
 #include "host/window/bell.hpp"
 #include "host/window/layout.hpp"
-#include "host/window/pacer.hpp"
+#include "host/pacer.hpp"
 #include "host/window/sharp_scaler.hpp"
 #include "pc/render.hpp"
 

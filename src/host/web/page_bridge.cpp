@@ -1,0 +1,47 @@
+#include "host/web/page_bridge.hpp"
+
+#include <emscripten.h>
+
+// The page's script passes itself to the module as `page` (see site/page.js).
+
+// clang-format off
+EM_JS(void, velvetreel_show_picture, (const std::uint8_t* rgba, int width, int height), {
+    Module.page.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_ASYNC_JS(void, velvetreel_wait_for_display, (int timeout_ms), {
+    await Module.page.nextDisplayFrame(timeout_ms);
+});
+
+EM_JS(void, velvetreel_ring_bell, (int frequency_hz, int duration_ms), {
+    Module.page.ringBell(frequency_hz, duration_ms);
+});
+
+EM_JS(void, velvetreel_program_ended, (int exit_status), {
+    Module.page.programEnded(exit_status);
+});
+// clang-format on
+
+namespace velvetreel::host::web::page {
+
+std::int64_t wall_ns() {
+    return static_cast<std::int64_t>(emscripten_get_now() * 1'000'000.0);
+}
+
+void show_picture(const std::uint8_t* rgba, int width, int height) {
+    velvetreel_show_picture(rgba, width, height);
+}
+
+void wait_for_display(int timeout_ms) {
+    velvetreel_wait_for_display(timeout_ms);
+}
+
+void ring_bell(int frequency_hz, int duration_ms) {
+    velvetreel_ring_bell(frequency_hz, duration_ms);
+}
+
+void program_ended(int exit_status) {
+    velvetreel_program_ended(exit_status);
+}
+
+}  // namespace velvetreel::host::web::page

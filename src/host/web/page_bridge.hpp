@@ -1,0 +1,20 @@
+// What the host asks of the page's script. Only page_bridge.cpp sees Emscripten.
+#pragma once
+
+#include <cstdint>
+
+namespace velvetreel::host::web::page {
+
+// Wall time in nanoseconds, from the page's monotonic clock.
+std::int64_t wall_ns();
+// Shows `width` x `height` pixels of RGBA bytes on the canvas.
+void show_picture(const std::uint8_t* rgba, int width, int height);
+// Gives the page its turn: returns at the next animation frame of the display, or after
+// `timeout_ms` when none comes (a hidden page). The program's stack waits meanwhile.
+void wait_for_display(int timeout_ms);
+// The console bell, once.
+void ring_bell(int frequency_hz, int duration_ms);
+// The program has ended with this status.
+void program_ended(int exit_status);
+
+}  // namespace velvetreel::host::web::page
