@@ -11,7 +11,7 @@
 #include "host/window/bell.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
-#include "host/window/pacer.hpp"
+#include "host/pacer.hpp"
 #include "host/window/sharp_scaler.hpp"
 
 namespace velvetreel::host::window {

@@ -17,6 +17,10 @@ EM_JS(void, velvetreel_ring_bell, (int frequency_hz, int duration_ms), {
     Module.page.ringBell(frequency_hz, duration_ms);
 });
 
+EM_JS(void, velvetreel_key_wait_starting, (int count), {
+    Module.page.keyWaitStarting(count);
+});
+
 EM_JS(void, velvetreel_program_ended, (int exit_status), {
     Module.page.programEnded(exit_status);
 });
@@ -38,6 +42,10 @@ void wait_for_display(int timeout_ms) {
 
 void ring_bell(int frequency_hz, int duration_ms) {
     velvetreel_ring_bell(frequency_hz, duration_ms);
+}
+
+void key_wait_starting(int count) {
+    velvetreel_key_wait_starting(count);
 }
 
 void program_ended(int exit_status) {

@@ -14,6 +14,8 @@ void show_picture(const std::uint8_t* rgba, int width, int height);
 void wait_for_display(int timeout_ms);
 // The console bell, once.
 void ring_bell(int frequency_hz, int duration_ms);
+// The `count`-th wait for a key of the run begins (1: the notice is on the screen).
+void key_wait_starting(int count);
 // The program has ended with this status.
 void program_ended(int exit_status);
 

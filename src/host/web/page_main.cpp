@@ -1,0 +1,144 @@
+// The page's way into the program: the functions its script calls. Runs one show at a time;
+// the page starts another when one has ended.
+#include <emscripten.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/program.hpp"
+#include "host/options.hpp"
+#include "host/text_shot.hpp"
+#include "host/web/browser_keys.hpp"
+#include "host/web/web_host.hpp"
+
+namespace {
+
+using namespace velvetreel;
+
+// Where the page puts the plane files it fetched.
+constexpr const char* data_directory = "/data";
+
+struct Run {
+    host::web::WebHost* host = nullptr;
+    pc::Machine* machine = nullptr;
+};
+
+Run current;
+std::string message;       // why the last run did not start
+std::string exit_screen;   // the text screen the last run left
+std::string final_screen;  // the last run's last graphics screen, as text
+std::string screen_text;
+char key_name[32];
+
+pc::MachineConfig machine_config(const host::Options& options) {
+    pc::MachineConfig config;
+    config.video.adapter = options.adapter;
+    config.video.memory_kb = options.video_memory_kb;
+    config.clock_start = options.clock;
+    config.speed = options.machine_speed_max ? 1.0 : options.machine_speed;
+    return config;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the program with the runner's options, one per line (`--clock`, `--keys`, ..., `--`
+// and the command tail); returns its exit status, or -1 when the options are wrong (the
+// reason from velvetreel_message).
+EMSCRIPTEN_KEEPALIVE int velvetreel_run(const char* arguments) {
+    message.clear();
+    exit_screen.clear();
+    final_screen.clear();
+    const std::vector<std::string> lines = split_lines(arguments);
+    const std::vector<std::string_view> args(lines.begin(), lines.end());
+    const host::ParseResult parsed = host::parse_options(args);
+    if (const auto* error = std::get_if<host::OptionError>(&parsed)) {
+        message = error->message;
+        return -1;
+    }
+    if (!std::holds_alternative<host::Options>(parsed)) {
+        message = "the page takes no --help or --version";
+        return -1;
+    }
+    const host::Options& options = std::get<host::Options>(parsed);
+    std::unique_ptr<host::web::WebHost> web_host;
+    try {
+        web_host = std::make_unique<host::web::WebHost>(options);
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+        return -1;
+    }
+    flow::ProgramConfig config;
+    config.command_tail = options.command_tail;
+    config.data_directories = {data_directory};
+    pc::Machine machine(machine_config(options), *web_host);
+    current = {web_host.get(), &machine};
+    const int status = flow::run_program(machine, config);
+    exit_screen = host::text_shot(machine.video());
+    final_screen = web_host->final_screen();
+    current = {};
+    return status;
+}
+
+// Where the page writes KeyboardEvent.key before calling velvetreel_key_down.
+EMSCRIPTEN_KEEPALIVE char* velvetreel_key_name() {
+    return key_name;
+}
+
+// A key went down on the page: bit 0 of `modifiers` Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Meta.
+// Returns bit 0 set when the browser's own use of the key is to be held back, and above it
+// the page's action (1 fullscreen, 2 screenshot, 3 recording).
+EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
+    key_name[sizeof key_name - 1] = '\0';
+    const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0,
+                                  (modifiers & 4) != 0};
+    const auto result = host::web::browser_key(key_name, held, (modifiers & 8) != 0);
+    if (result.keystroke && current.host) current.host->queue_keystroke(*result.keystroke);
+    int action = 0;
+    switch (result.action) {
+        case host::HostAction::none:
+            break;
+        case host::HostAction::toggle_fullscreen:
+            action = 1;
+            break;
+        case host::HostAction::take_screenshot:
+            action = 2;
+            break;
+        case host::HostAction::toggle_recording:
+            action = 3;
+            break;
+    }
+    return (result.hold_back_default ? 1 : 0) | (action << 1);
+}
+
+// The screen now as a .txt shot holds it; after a run, the screen it left.
+EMSCRIPTEN_KEEPALIVE const char* velvetreel_screen() {
+    screen_text = current.machine ? host::text_shot(current.machine->video()) : exit_screen;
+    return screen_text.c_str();
+}
+
+// The `final` shot's text once the run has left the graphics mode, else empty.
+EMSCRIPTEN_KEEPALIVE const char* velvetreel_final_screen() {
+    return current.host ? current.host->final_screen().c_str() : final_screen.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velvetreel_message() {
+    return message.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,132 @@
+#include "host/web/web_host.hpp"
+
+#include <stdexcept>
+#include <variant>
+
+#include "host/bell_tone.hpp"
+#include "host/text_shot.hpp"
+#include "host/web/page_bridge.hpp"
+
+namespace velvetreel::host::web {
+
+namespace {
+
+// Without an animation frame (a hidden page) the page still gets its turn this often.
+constexpr int display_timeout_ms = 50;
+// Closer to wall time than this counts as level: waiting for the next frame of the display
+// would only overshoot.
+constexpr std::int64_t level_ns = 1'000'000;
+// Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
+// take keys.
+constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
+// The text cursor blinks as the adapter blinks it: 16 refreshes on, 16 off.
+constexpr int cursor_blink_refreshes = 16;
+
+KeyScript parsed_script(const std::string& text) {
+    auto items = parse_key_script(text);
+    if (const auto* error = std::get_if<KeyScriptError>(&items))
+        throw std::runtime_error("keys: " + error->message);
+    return KeyScript(std::get<std::vector<KeyScriptItem>>(std::move(items)));
+}
+
+}  // namespace
+
+WebHost::WebHost(const Options& options) : options_(options), script_(parsed_script(options.keys)) {
+    rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height * 4);
+}
+
+void WebHost::refresh(pc::Machine& machine) {
+    type_queued_keys(machine);
+    if (machine.quit_requested()) return;
+    if (options_.machine_speed_max) {
+        if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns)
+            give_page_its_turn(machine);
+        return;
+    }
+    while (!machine.quit_requested() &&
+           pacer_.wait_ns(machine.now_ns(), page::wall_ns()) >= level_ns)
+        give_page_its_turn(machine);
+}
+
+void WebHost::idle(pc::Machine& machine) {
+    // As the headless runner does, so that a key script gives its screens: a refresh passes
+    // before the script's next `wait` item is typed.
+    machine.spend(pc::Machine::refresh_period_ns);
+    if (machine.quit_requested() || machine.key_waiting()) return;
+    if (script_.type_wait_item(machine)) return;
+    // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
+    if (options_.machine_speed_max) give_page_its_turn(machine);
+}
+
+void WebHost::beep(pc::Machine&) {
+    if (options_.sound) page::ring_bell(bell_frequency_hz, bell_duration_ms);
+}
+
+void WebHost::frame_starting(pc::Machine& machine, int frame) {
+    script_.type_frame_items(machine, frame);
+}
+
+void WebHost::frame_finished(pc::Machine& machine, int frame) {
+    if (options_.max_frames && frame >= *options_.max_frames) machine.request_quit();
+}
+
+void WebHost::key_wait_starting(pc::Machine& machine, int count) {
+    show_if_changed(machine);
+    page::key_wait_starting(count);
+}
+
+void WebHost::leaving_graphics_mode(pc::Machine& machine) {
+    final_screen_ = text_shot(machine.video());
+}
+
+void WebHost::program_ended(pc::Machine& machine, int exit_status) {
+    show_if_changed(machine);
+    page::program_ended(exit_status);
+}
+
+void WebHost::type_queued_keys(pc::Machine& machine) {
+    while (!queued_.empty()) {
+        machine.type_key(queued_.front());
+        queued_.pop_front();
+    }
+}
+
+void WebHost::give_page_its_turn(pc::Machine& machine) {
+    show_if_changed(machine);
+    page::wait_for_display(display_timeout_ms);
+    last_turn_wall_ns_ = page::wall_ns();
+    type_queued_keys(machine);
+}
+
+bool WebHost::blink_on_at(std::int64_t emulated_ns) {
+    return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
+}
+
+void WebHost::show_if_changed(const pc::Machine& machine) {
+    const pc::Video& video = machine.video();
+    const bool text = video.mode() == pc::VideoMode::text;
+    const bool blink_on = blink_on_at(machine.now_ns());
+    if (shown_any_ && video.generation() == shown_generation_ && text == shown_text_mode_ &&
+        (!text || !video.cursor_shown() || blink_on == shown_blink_on_))
+        return;
+    shown_generation_ = video.generation();
+    shown_text_mode_ = text;
+    shown_blink_on_ = blink_on;
+
+    pc::render_screen(video, image_, blink_on);
+    rgba_.resize(image_.pixels.size() * 4);
+    for (std::size_t i = 0; i < image_.pixels.size(); ++i) {
+        const pc::Rgb& colour = image_.palette[image_.pixels[i] & 0x0F];
+        rgba_[i * 4] = colour.r;
+        rgba_[i * 4 + 1] = colour.g;
+        rgba_[i * 4 + 2] = colour.b;
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    // A page written with what it already held looks the same: nothing to send.
+    if (shown_any_ && rgba_ == shown_rgba_) return;
+    shown_rgba_ = rgba_;
+    shown_any_ = true;
+    page::show_picture(rgba_.data(), image_.width, image_.height);
+}
+
+}  // namespace velvetreel::host::web

@@ -1,0 +1,65 @@
+// The page's host: shows the screen on the page's canvas, takes the page's keys, holds
+// emulated time to wall time by giving the page its turn at each frame of the display, and
+// rings the bell through the page.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/key_script.hpp"
+#include "host/options.hpp"
+#include "host/pacer.hpp"
+#include "pc/host.hpp"
+#include "pc/machine.hpp"
+#include "pc/render.hpp"
+
+namespace velvetreel::host::web {
+
+class WebHost final : public pc::Host {
+  public:
+    // Throws std::runtime_error with a one-line message for a bad key script.
+    explicit WebHost(const Options& options);
+
+    void refresh(pc::Machine& machine) override;
+    // Lets a refresh pass, then types the script's next `wait` item; without one the program
+    // waits for the viewer's keys.
+    void idle(pc::Machine& machine) override;
+    void beep(pc::Machine& machine) override;
+    void frame_starting(pc::Machine& machine, int frame) override;
+    void frame_finished(pc::Machine& machine, int frame) override;
+    void key_wait_starting(pc::Machine& machine, int count) override;
+    void leaving_graphics_mode(pc::Machine& machine) override;
+    void program_ended(pc::Machine& machine, int exit_status) override;
+
+    // A keystroke from the page's keyboard, typed on the PC at the next refresh or wait.
+    void queue_keystroke(pc::Keystroke key) { queued_.push_back(key); }
+    // The `final` shot's text: the last graphics screen before the text mode came back (empty
+    // until then).
+    const std::string& final_screen() const { return final_screen_; }
+    const Options& options() const { return options_; }
+
+  private:
+    void type_queued_keys(pc::Machine& machine);
+    // Shows the screen when it looks other than it did when last shown.
+    void show_if_changed(const pc::Machine& machine);
+    void give_page_its_turn(pc::Machine& machine);
+    static bool blink_on_at(std::int64_t emulated_ns);
+
+    Options options_;
+    KeyScript script_;
+    Pacer pacer_;
+    std::deque<pc::Keystroke> queued_;
+    pc::ScreenImage image_;
+    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_rgba_;
+    bool shown_any_ = false;
+    bool shown_text_mode_ = false;
+    bool shown_blink_on_ = true;
+    std::uint64_t shown_generation_ = 0;
+    std::int64_t last_turn_wall_ns_ = 0;
+    std::string final_screen_;
+};
+
+}  // namespace velvetreel::host::web
