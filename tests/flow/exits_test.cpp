@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flow_fixture.hpp"
+#include "support/native_only.hpp"
 #include "support/unprivileged.hpp"
 
 namespace velvetreel::flow {
@@ -135,7 +136,9 @@ TEST(FileError, NamesTheFileSaysWhatIsWrongAndLeavesWithStatus1) {
         EXPECT_EQ(end.exit_status, 1);
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "velvetreel: " + file.string() + ": not found\n");
+    if (testing::standard_error_captured) {
+        EXPECT_EQ(err, "velvetreel: " + file.string() + ": not found\n");
+    }
 
     ASSERT_EQ(rig.host.at_waits.size(), 1u);
     const auto& shot = rig.host.at_waits[0];

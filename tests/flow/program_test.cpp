@@ -10,6 +10,7 @@
 
 #include "flow/exits.hpp"
 #include "flow_fixture.hpp"
+#include "support/native_only.hpp"
 
 namespace velvetreel::flow {
 namespace {
@@ -190,8 +191,10 @@ TEST_F(Load, AFileThatStaysMissingEndsInTheFileErrorScreen) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rig->host.exit_status, 1);
     EXPECT_EQ(rig->host.last_frame_started, 0);
-    EXPECT_NE(err.find("velvetreel: "), std::string::npos);
-    EXPECT_NE(err.find("TAMVOREL.GRN: not found"), std::string::npos) << err;
+    if (testing::standard_error_captured) {
+        EXPECT_NE(err.find("velvetreel: "), std::string::npos);
+        EXPECT_NE(err.find("TAMVOREL.GRN: not found"), std::string::npos) << err;
+    }
     ASSERT_EQ(rig->host.at_waits.size(), 2u);
     std::string screen;
     for (const auto& row : rig->host.at_waits[1].rows)
@@ -236,7 +239,9 @@ TEST_P(BadPlaneFile, EndsInTheFileErrorScreenWithStatus1) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_program(rig.program), 1);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "velvetreel: " + red.string() + ": " + GetParam().words + "\n");
+    if (testing::standard_error_captured) {
+        EXPECT_EQ(err, "velvetreel: " + red.string() + ": " + GetParam().words + "\n");
+    }
     ASSERT_EQ(rig.host.at_waits.size(), 2u);
     std::string screen;
     for (const auto& row : rig.host.at_waits[1].rows)

@@ -105,8 +105,7 @@ EMSCRIPTEN_KEEPALIVE char* velvetreel_key_name() {
 // the page's action (1 fullscreen, 2 screenshot, 3 recording).
 EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
     key_name[sizeof key_name - 1] = '\0';
-    const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0,
-                                  (modifiers & 4) != 0};
+    const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
     const auto result = host::web::browser_key(key_name, held, (modifiers & 8) != 0);
     if (result.keystroke && current.host) current.host->queue_keystroke(*result.keystroke);
     int action = 0;
