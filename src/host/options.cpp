@@ -1,5 +1,6 @@
 #include "host/options.hpp"
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -124,80 +125,176 @@ std::filesystem::path directory_value(std::string_view option, std::string_view 
     return std::filesystem::path{std::string(value)};
 }
 
-// Options that take a value, and those that do not.
-const std::set<std::string_view> valued_options = {
-    "--clock",        "--keys",        "--shot",          "--max-frames", "--data",
-    "--video-memory", "--adapter",     "--machine-speed", "--aspect",     "--filter",
-    "--scale",        "--capture-dir", "--record"};
-const std::set<std::string_view> flag_options = {
-    "--headless", "--integer-scale", "--fullscreen", "--vsync", "--nosound", "--help", "--version"};
-
-void apply(Options& options, std::string_view name, std::string_view value) {
-    if (name == "--clock") {
-        options.clock = parse_clock(value);
-        if (!options.clock)
-            throw Failure{"--clock must be HH:MM:SS.hh, from 00:00:00.00 to 23:59:59.99 (not " +
-                          shown(value) + ")"};
-    } else if (name == "--keys") {
-        const auto script = parse_key_script(value);
-        if (const auto* error = std::get_if<KeyScriptError>(&script))
-            throw Failure{"--keys: " + error->message};
-        options.keys = std::string(value);
-    } else if (name == "--shot") {
-        ShotRequest shot = parse_shot(value);
-        for (const auto& other : options.shots)
-            if (other.file == shot.file)
-                throw Failure{"--shot: two shots would write " + shown(shot.file.string())};
-        options.shots.push_back(std::move(shot));
-    } else if (name == "--max-frames") {
-        const auto n = parse_count(value, max_frames_limit);
-        if (!n || *n < 1)
-            throw Failure{"--max-frames must be a whole number from 1 to 1000000000 (not " +
-                          shown(value) + ")"};
-        options.max_frames = static_cast<int>(*n);
-    } else if (name == "--data") {
-        options.data_dir = directory_value(name, value);
-    } else if (name == "--video-memory") {
-        options.video_memory_kb =
-            choose<int>(name, value, {{"64", 64}, {"128", 128}, {"192", 192}, {"256", 256}});
-    } else if (name == "--adapter") {
-        options.adapter = choose<pc::AdapterKind>(name, value,
-                                                  {{"ega", pc::AdapterKind::ega},
-                                                   {"vga", pc::AdapterKind::vga},
-                                                   {"cga", pc::AdapterKind::cga},
-                                                   {"mda", pc::AdapterKind::mda}});
-    } else if (name == "--machine-speed") {
-        if (value == "max") {
-            options.machine_speed = 1.0;
-            options.machine_speed_max = true;
-        } else {
-            options.machine_speed = parse_speed(value);
-            options.machine_speed_max = false;
-        }
-    } else if (name == "--aspect") {
-        options.aspect = choose<bool>(name, value, {{"on", true}, {"off", false}});
-    } else if (name == "--filter") {
-        options.filter = choose<Filter>(
-            name, value,
-            {{"nearest", Filter::nearest}, {"sharp", Filter::sharp}, {"linear", Filter::linear}});
-    } else if (name == "--scale") {
-        const auto n = parse_count(value, max_scale);
-        if (!n || *n < 1)
-            throw Failure{"--scale must be a whole number from 1 to 16 (not " + shown(value) + ")"};
-        options.scale = static_cast<int>(*n);
-    } else if (name == "--capture-dir") {
-        options.capture_dir = directory_value(name, value);
-    } else if (name == "--record") {
-        options.record = checked_file(name, value, {".gif", ".mp4", ".webm"});
-    }
+void set_clock(Options& options, std::string_view value) {
+    options.clock = parse_clock(value);
+    if (!options.clock)
+        throw Failure{"--clock must be HH:MM:SS.hh, from 00:00:00.00 to 23:59:59.99 (not " +
+                      shown(value) + ")"};
 }
 
-void apply_flag(Options& options, std::string_view name) {
-    if (name == "--headless") options.headless = true;
-    if (name == "--integer-scale") options.integer_scale = true;
-    if (name == "--fullscreen") options.fullscreen = true;
-    if (name == "--vsync") options.vsync = true;
-    if (name == "--nosound") options.sound = false;
+void set_keys(Options& options, std::string_view value) {
+    const auto script = parse_key_script(value);
+    if (const auto* error = std::get_if<KeyScriptError>(&script))
+        throw Failure{"--keys: " + error->message};
+    options.keys = std::string(value);
+}
+
+void add_shot(Options& options, std::string_view value) {
+    ShotRequest shot = parse_shot(value);
+    for (const auto& other : options.shots)
+        if (other.file == shot.file)
+            throw Failure{"--shot: two shots would write " + shown(shot.file.string())};
+    options.shots.push_back(std::move(shot));
+}
+
+void set_max_frames(Options& options, std::string_view value) {
+    const auto n = parse_count(value, max_frames_limit);
+    if (!n || *n < 1)
+        throw Failure{"--max-frames must be a whole number from 1 to 1000000000 (not " +
+                      shown(value) + ")"};
+    options.max_frames = static_cast<int>(*n);
+}
+
+void set_machine_speed(Options& options, std::string_view value) {
+    options.machine_speed_max = value == "max";
+    options.machine_speed = options.machine_speed_max ? 1.0 : parse_speed(value);
+}
+
+void set_scale(Options& options, std::string_view value) {
+    const auto n = parse_count(value, max_scale);
+    if (!n || *n < 1)
+        throw Failure{"--scale must be a whole number from 1 to 16 (not " + shown(value) + ")"};
+    options.scale = static_cast<int>(*n);
+}
+
+using G = OptionGroup;
+
+// Every option, once: the parser, --help and the manual page are made from this table.
+// clang-format off
+const std::array<OptionInfo, 20> options_table = {{
+    {"--aspect", "on|off", G::display, "", "on",
+     "show pixels 1.2 times as tall as wide, as a 4:3 monitor did; off: square pixels",
+     [](Options& o, std::string_view v) {
+         o.aspect = choose<bool>("--aspect", v, {{"on", true}, {"off", false}});
+     }},
+    {"--filter", "nearest|sharp|linear", G::display, "", "sharp",
+     "how the picture is scaled: nearest repeats whole pixels; sharp enlarges by whole pixels, "
+     "then fits smoothly; linear blends throughout",
+     [](Options& o, std::string_view v) {
+         o.filter = choose<Filter>("--filter", v, {{"nearest", Filter::nearest},
+                                                   {"sharp", Filter::sharp},
+                                                   {"linear", Filter::linear}});
+     }},
+    {"--integer-scale", "", G::display, "", "off",
+     "scale by whole multiples only; the rest of the window stays black",
+     [](Options& o, std::string_view) { o.integer_scale = true; }},
+    {"--scale", "N", G::display, "", "3",
+     "open the window at N times the screen, 1-16, made smaller where the desktop is smaller",
+     set_scale},
+    {"--fullscreen", "", G::display, "", "off",
+     "start in desktop fullscreen; Alt+Enter toggles",
+     [](Options& o, std::string_view) { o.fullscreen = true; }},
+    {"--vsync", "", G::display, "", "off",
+     "pace refreshes by the monitor's vertical sync",
+     [](Options& o, std::string_view) { o.vsync = true; }},
+    {"--nosound", "", G::display, "", "sound on",
+     "silence the console bell",
+     [](Options& o, std::string_view) { o.sound = false; }},
+
+    {"--shot", "WHEN=FILE", G::capture, "", "none",
+     "write the screen to FILE (.png or .txt) at WHEN; repeatable. WHEN: N (the end of frame N), "
+     "waitK (the K-th wait for a key begins; wait1 is the notice), tS (S seconds of emulated "
+     "time into the run, to the hundredth: t31.5), final (just before the last switch back to "
+     "the text mode), exit (the text screen as the program leaves it). A .png is the raw "
+     "320 x 200 picture, pixel value = attribute. A .txt of the graphics mode: 200 lines of 320 "
+     "hexadecimal attributes, then one line of 16 hexadecimal digits, the colours attributes "
+     "0-15 show; of the text mode: the 25 rows of 80 characters",
+     add_shot},
+    {"--record", "FILE", G::capture, "", "none",
+     "record the whole run to FILE: .gif, or .mp4 or .webm through an installed ffmpeg",
+     [](Options& o, std::string_view v) {
+         o.record = checked_file("--record", v, {".gif", ".mp4", ".webm"});
+     }},
+    {"--capture-dir", "DIR", G::capture, "", "the current directory",
+     "where Ctrl+F5 screenshots and Ctrl+F7 recordings go",
+     [](Options& o, std::string_view v) { o.capture_dir = directory_value("--capture-dir", v); }},
+
+    {"--headless", "", G::run_control, "", "off: a window",
+     "run without a window or sound, on emulated time, as fast as the machine can, "
+     "deterministically",
+     [](Options& o, std::string_view) { o.headless = true; }},
+    {"--keys", "SCRIPT", G::run_control, "", "none",
+     "keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number (typed just before "
+     "that frame begins) or wait (typed when the program next waits for a key). KEY: a "
+     "printable character, or Space, Enter, Esc, Tab, Backspace, F1-F12, Up, Down, Left, Right, "
+     "Home, End, PgUp, PgDn, Ins, Del; several at once: 30:Z,X",
+     set_keys},
+    {"--max-frames", "N", G::run_control, "", "headless: 100000; window: no limit",
+     "end through the quick exit after frame N",
+     set_max_frames},
+    {"--data", "DIR", G::run_control, "", "none",
+     "look for the plane files here first, then in the current directory, beside the program "
+     "and in the installed data directory",
+     [](Options& o, std::string_view v) { o.data_dir = directory_value("--data", v); }},
+    {"--clock", "HH:MM:SS.hh", G::run_control, "", "the real time of day; headless: 12:00:00.00",
+     "what the emulated clock reads first",
+     set_clock},
+    {"--help", "", G::run_control, "-h", "",
+     "show this help and exit", nullptr},
+    {"--version", "", G::run_control, "", "",
+     "show the version and exit", nullptr},
+
+    {"--adapter", "ega|vga|cga|mda", G::machine, "", "vga",
+     "the display adapter; a CGA or MDA cannot show the scene",
+     [](Options& o, std::string_view v) {
+         o.adapter = choose<pc::AdapterKind>("--adapter", v, {{"ega", pc::AdapterKind::ega},
+                                                              {"vga", pc::AdapterKind::vga},
+                                                              {"cga", pc::AdapterKind::cga},
+                                                              {"mda", pc::AdapterKind::mda}});
+     }},
+    {"--video-memory", "64|128|192|256", G::machine, "", "256",
+     "display memory in KB; the show needs 256",
+     [](Options& o, std::string_view v) {
+         o.video_memory_kb =
+             choose<int>("--video-memory", v, {{"64", 64}, {"128", 128}, {"192", 192}, {"256", 256}});
+     }},
+    {"--machine-speed", "X|max", G::machine, "", "1",
+     "how many times as fast as the 1989 PC, 0.01-10000; max: no pacing to wall time",
+     set_machine_speed},
+}};
+// clang-format on
+
+const OptionInfo* find_option(std::string_view word) {
+    for (const OptionInfo& option : options_table)
+        if (word == option.name || (!option.short_name.empty() && word == option.short_name))
+            return &option;
+    return nullptr;
+}
+
+// `text` folded into lines of at most `width` characters, each after `indent` spaces but the
+// first, which starts where the caller stands.
+std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
+                    std::size_t width) {
+    std::string out;
+    std::size_t room = first_room;
+    std::size_t used = 0;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (used > 0 && used + 1 + word.size() > room) {
+            out += '\n';
+            out.append(indent, ' ');
+            room = width - indent;
+            used = 0;
+        } else if (used > 0) {
+            out += ' ';
+            ++used;
+        }
+        out += word;
+        used += word.size();
+    }
+    return out;
 }
 
 }  // namespace
@@ -223,32 +320,32 @@ ParseResult parse_options(std::span<const std::string_view> args) {
                 ++i;
                 break;
             }
-            if (word == "-h") return ShowHelp{};
             if (word.size() < 2 || word[0] != '-') break;  // the command tail begins
-            if (word[1] != '-')
+            const bool long_form = word[1] == '-';
+            const std::size_t equals = long_form ? word.find('=') : std::string_view::npos;
+            const std::string_view name = word.substr(0, equals);
+            const OptionInfo* option = find_option(name);
+            if (option == nullptr && !long_form)
                 throw Failure{"unknown option " + shown(word) +
                               " (to pass it to the program, put -- before it)"};
-            const std::size_t equals = word.find('=');
-            const std::string_view name = word.substr(0, equals);
-            if (flag_options.contains(name)) {
+            if (option == nullptr) throw Failure{"unknown option " + shown(name) + " (see --help)"};
+            if (option->value.empty()) {
                 if (equals != std::string_view::npos)
                     throw Failure{std::string(name) + " takes no value"};
-                if (name == "--help") return ShowHelp{};
-                if (name == "--version") return ShowVersion{};
-                apply_flag(options, name);
-            } else if (valued_options.contains(name)) {
-                std::string_view value;
-                if (equals != std::string_view::npos) {
-                    value = word.substr(equals + 1);
-                } else if (i + 1 < args.size()) {
-                    value = args[++i];
-                } else {
-                    throw Failure{std::string(name) + " needs a value (see --help)"};
-                }
-                apply(options, name, value);
-            } else {
-                throw Failure{"unknown option " + shown(name) + " (see --help)"};
+                if (option->name == "--help") return ShowHelp{};
+                if (option->name == "--version") return ShowVersion{};
+                option->apply(options, {});
+                continue;
             }
+            std::string_view value;
+            if (equals != std::string_view::npos) {
+                value = word.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                throw Failure{std::string(name) + " needs a value (see --help)"};
+            }
+            option->apply(options, value);
         }
     } catch (const Failure& failure) {
         return OptionError{failure.message};
@@ -267,63 +364,60 @@ std::string version_text() {
     return "velvetreel " VELVETREEL_VERSION "\n";
 }
 
+std::span<const OptionInfo> option_table() {
+    return options_table;
+}
+
+std::string_view group_title(OptionGroup group) {
+    switch (group) {
+        case OptionGroup::display:
+            return "Display";
+        case OptionGroup::capture:
+            return "Capture";
+        case OptionGroup::run_control:
+            return "Run control";
+        case OptionGroup::machine:
+            return "Emulated machine";
+    }
+    return "";
+}
+
 std::string help_text() {
-    return R"(Usage: velvetreel [OPTION]... [--] [SPEED]
-A self-running animated music video for the 1989 PC, on an emulated EGA/VGA PC.
-SPEED, the program's own argument, is the number of delay page copies per frame.
-
-Display:
-  --aspect on|off         show pixels 1.2 times as tall as wide, as a 4:3 monitor did (on)
-  --filter nearest|sharp|linear
-                          how the picture is scaled (sharp: whole-pixel enlargement, then a
-                          smooth fit)
-  --integer-scale         scale by whole multiples only (off)
-  --scale N               window size as a multiple of the screen, 1-16 (fit the desktop)
-  --fullscreen            start in desktop fullscreen; Alt+Enter toggles (off)
-  --vsync                 pace refreshes by the monitor's vertical sync (off)
-  --nosound               silence the console bell (sound on)
-
-Capture:
-  --shot WHEN=FILE        write the screen to FILE (.png or .txt) at WHEN; repeatable (none).
-                          WHEN: N (the end of frame N), waitK (the K-th wait for a key begins;
-                          wait1 is the notice), tS (S seconds of emulated time into the run,
-                          to the hundredth: t31.5), final (just before the last switch back to
-                          the text mode), exit (the text screen as the program leaves it).
-                          A .txt of the graphics mode: 200 lines of 320 hexadecimal attributes,
-                          then one line of 16 hexadecimal digits, the colours attributes 0-15
-                          show. A .txt of the text mode: the 25 rows of 80 characters.
-  --record FILE           record the whole run to FILE (.gif; .mp4 or .webm through ffmpeg)
-                          (none)
-  --capture-dir DIR       where Ctrl+F5 screenshots and Ctrl+F7 recordings go (.)
-
-Run control:
-  --headless              run without a window or sound, on emulated time, deterministically
-                          (off: a window)
-  --keys SCRIPT           keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number
-                          (typed just before that frame begins) or wait (typed when the program
-                          next waits for a key). KEY: a printable character, or Space, Enter,
-                          Esc, Tab, Backspace, F1-F12, Up, Down, Left, Right, Home, End, PgUp,
-                          PgDn, Ins, Del; several at once: 30:Z,X. (none)
-  --max-frames N          end through the quick exit after frame N (headless: 100000; window:
-                          no limit)
-  --data DIR              look for the plane files here first, then in the current directory,
-                          beside the program and in the installed data directory (none)
-  --clock HH:MM:SS.hh     what the emulated clock reads first (the real time of day; headless:
-                          12:00:00.00)
-  --help                  show this help and exit
-  --version               show the version and exit
-
-Emulated machine:
-  --adapter ega|vga|cga|mda  the display adapter (vga)
-  --video-memory 64|128|192|256
-                          display memory in KB (256)
-  --machine-speed X|max   how many times as fast as the 1989 PC (1); max: no pacing to wall
-                          time
-
+    constexpr std::size_t width = 98, indent = 26;
+    std::string help =
+        "Usage: velvetreel [OPTION]... [--] [SPEED]\n"
+        "A self-running animated music video for the 1989 PC, on an emulated EGA/VGA PC.\n"
+        "SPEED, the program's own argument, is the number of delay page copies per frame.\n";
+    for (const OptionGroup group : option_groups) {
+        help += '\n';
+        help += group_title(group);
+        help += ":\n";
+        for (const OptionInfo& option : options_table) {
+            if (option.group != group) continue;
+            std::string left = "  " + std::string(option.name);
+            if (!option.short_name.empty())
+                left = "  " + std::string(option.short_name) + ", " + std::string(option.name);
+            if (!option.value.empty()) left += " " + std::string(option.value);
+            help += left;
+            if (left.size() + 1 >= indent) {
+                help += '\n';
+                help.append(indent, ' ');
+            } else {
+                help.append(indent - left.size(), ' ');
+            }
+            std::string text(option.text);
+            if (!option.default_value.empty())
+                text += " (" + std::string(option.default_value) + ")";
+            help += wrapped(text, width - indent, indent, width);
+            help += '\n';
+        }
+    }
+    help += R"(
 Keys in the window: Alt+Enter fullscreen, Ctrl+F5 screenshot, Ctrl+F7 start/stop recording.
 Exit status: 0, or 1 when the plane files cannot be read, or 2 when an option is wrong, no
 window can be opened, or something asked for (a shot, a recording) was not written.
 )";
+    return help;
 }
 
 }  // namespace velvetreel::host

@@ -1,6 +1,7 @@
 // The host options: what the command line asks of the hosts, and the program's command tail.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -45,7 +46,7 @@ struct Options {
     bool aspect = true;
     Filter filter = Filter::sharp;
     bool integer_scale = false;
-    int scale = 0;  // 0: fit the desktop
+    int scale = 3;  // made smaller where the desktop is smaller
     bool fullscreen = false;
     bool vsync = false;
     bool sound = true;
@@ -54,6 +55,23 @@ struct Options {
     std::optional<std::filesystem::path> record;
     // The program's own command tail: the words after the options, joined with single spaces.
     std::string command_tail;
+};
+
+// One option as the command line, --help and the manual page know it.
+enum class OptionGroup { display, capture, run_control, machine };
+inline constexpr std::array<OptionGroup, 4> option_groups = {
+    OptionGroup::display, OptionGroup::capture, OptionGroup::run_control, OptionGroup::machine};
+
+struct OptionInfo {
+    std::string_view name;   // "--filter"
+    std::string_view value;  // what it takes, e.g. "nearest|sharp|linear"; "" for a flag
+    OptionGroup group;
+    std::string_view short_name;     // "-h", or ""
+    std::string_view default_value;  // what holds without it, as --help shows it; "" for none
+    std::string_view text;           // what it does, one paragraph
+    // Sets the option from its value (a flag gets ""); throws the parser's one-line failure.
+    // None for the options that are answered at once (--help, --version).
+    void (*apply)(Options&, std::string_view value);
 };
 
 struct ShowHelp {};
@@ -65,6 +83,10 @@ using ParseResult = std::variant<Options, ShowHelp, ShowVersion, OptionError>;
 
 // `args` excludes the program name.
 ParseResult parse_options(std::span<const std::string_view> args);
+
+// Every option, in the order --help shows them.
+std::span<const OptionInfo> option_table();
+std::string_view group_title(OptionGroup group);
 
 std::string help_text();
 std::string version_text();

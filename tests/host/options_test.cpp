@@ -1,7 +1,10 @@
 // The host options: every option, its values, the command tail, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,15 +133,70 @@ TEST(HostOptions, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--help"})));
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--headless", "-h"})));
     EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
-    const std::string help = help_text();
-    for (const char* heading : {"Display:", "Capture:", "Run control:", "Emulated machine:"})
-        EXPECT_NE(help.find(heading), std::string::npos) << heading;
-    for (const char* option :
-         {"--headless", "--clock", "--keys", "--shot", "--max-frames", "--data", "--video-memory",
-          "--adapter", "--machine-speed", "--aspect", "--filter", "--integer-scale", "--scale",
-          "--fullscreen", "--vsync", "--nosound", "--capture-dir", "--record", "--version"})
-        EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(version_text().find("velvetreel "), std::string::npos);
+}
+
+// The line of --help that names `option`, and the lines of its text after it.
+std::string help_entry(const std::string& help, const OptionInfo& option) {
+    const auto at = help.find("  " + std::string(option.name));
+    const auto short_at = option.short_name.empty()
+                              ? std::string::npos
+                              : help.find("  " + std::string(option.short_name) + ", ");
+    const auto start = std::min(at, short_at);
+    if (start == std::string::npos) return {};
+    auto end = help.find("\n  -", start + 1);
+    if (end == std::string::npos) end = help.find("\n\n", start);
+    return help.substr(start, end - start);
+}
+
+TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
+    const std::string help = help_text();
+    for (const OptionGroup group : option_groups)
+        EXPECT_NE(help.find(std::string(group_title(group)) + ":\n"), std::string::npos);
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
+    std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
+    ASSERT_TRUE(manual_file) << VELVETREEL_MANUAL_PAGE;
+    const std::string manual{std::istreambuf_iterator<char>(manual_file), {}};
+    const auto roff = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+#endif
+    for (const OptionInfo& option : option_table()) {
+        SCOPED_TRACE(std::string(option.name));
+        const std::string entry = help_entry(help, option);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_NE(entry.find(option.value), std::string::npos);
+        std::string folded;  // the entry's words joined by single spaces
+        for (const char c : entry)
+            if (!(std::isspace(static_cast<unsigned char>(c)) && !folded.empty() &&
+                  folded.back() == ' '))
+                folded += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        if (!option.default_value.empty()) {
+            EXPECT_NE(folded.find("(" + std::string(option.default_value) + ")"),
+                      std::string::npos);
+        }
+#ifdef VELVETREEL_MANUAL_PAGE
+        EXPECT_NE(manual.find("\\fB" + roff(option.name) + "\\fR"), std::string::npos);
+        if (!option.default_value.empty()) {
+            EXPECT_NE(manual.find("Default: " + roff(option.default_value) + "."),
+                      std::string::npos);
+        }
+#endif
+        // Every option the table lists is one the parser takes.
+        if (option.apply != nullptr) {
+            std::vector<std::string> words{std::string(option.name)};
+            const auto result = parse(words);
+            if (option.value.empty()) {
+                EXPECT_TRUE(std::holds_alternative<Options>(result));
+            } else {
+                EXPECT_EQ(std::get<OptionError>(result).message,
+                          std::string(option.name) + " needs a value (see --help)");
+            }
+        }
+    }
 }
 
 TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {

@@ -1,0 +1,85 @@
+// velvetreel-write-manual: the manual page, its option section made from the option table.
+// Usage: velvetreel-write-manual TEMPLATE OUT; the template's line `.\" OPTIONS` is replaced.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "host/options.hpp"
+
+namespace {
+
+using velvetreel::host::OptionInfo;
+
+// Text made safe for roff: backslashes and hyphens escaped, no line read as a request.
+std::string roff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+std::string option_section() {
+    std::string out;
+    for (const auto group : velvetreel::host::option_groups) {
+        out += ".SS " + roff(velvetreel::host::group_title(group)) + "\n";
+        for (const OptionInfo& option : velvetreel::host::option_table()) {
+            if (option.group != group) continue;
+            out += ".TP\n";
+            if (!option.short_name.empty()) out += "\\fB" + roff(option.short_name) + "\\fR, ";
+            out += "\\fB" + roff(option.name) + "\\fR";
+            if (!option.value.empty()) out += " \\fI" + roff(option.value) + "\\fR";
+            out += "\n";
+            std::string text(option.text);
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            out += roff(text) + ".\n";
+            if (!option.default_value.empty())
+                out += "Default: " + roff(option.default_value) + ".\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: velvetreel-write-manual TEMPLATE OUT\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::cerr << "velvetreel-write-manual: cannot read " << argv[1] << '\n';
+        return 1;
+    }
+    std::ostringstream page;
+    bool replaced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == ".\\\" OPTIONS") {
+            page << option_section();
+            replaced = true;
+        } else {
+            page << line << '\n';
+        }
+    }
+    if (!replaced) {
+        std::cerr << "velvetreel-write-manual: " << argv[1] << " has no OPTIONS line\n";
+        return 1;
+    }
+    std::ofstream out(argv[2]);
+    out << page.str();
+    out.close();
+    if (!out) {
+        std::cerr << "velvetreel-write-manual: cannot write " << argv[2] << '\n';
+        return 1;
+    }
+    return 0;
+}
