@@ -6,11 +6,11 @@
 
 // clang-format off
 EM_JS(void, velvetreel_show_picture, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+    Module.page.showPicture(rgba, width, height);
 });
 
-EM_ASYNC_JS(void, velvetreel_wait_for_display, (int timeout_ms), {
-    await Module.page.nextDisplayFrame(timeout_ms);
+EM_ASYNC_JS(void, velvetreel_wait, (double milliseconds), {
+    await Module.page.wait(milliseconds);
 });
 
 EM_JS(void, velvetreel_ring_bell, (int frequency_hz, int duration_ms), {
@@ -36,8 +36,8 @@ void show_picture(const std::uint8_t* rgba, int width, int height) {
     velvetreel_show_picture(rgba, width, height);
 }
 
-void wait_for_display(int timeout_ms) {
-    velvetreel_wait_for_display(timeout_ms);
+void wait(double milliseconds) {
+    velvetreel_wait(milliseconds);
 }
 
 void ring_bell(int frequency_hz, int duration_ms) {

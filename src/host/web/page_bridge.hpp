@@ -9,9 +9,9 @@ namespace velvetreel::host::web::page {
 std::int64_t wall_ns();
 // Shows `width` x `height` pixels of RGBA bytes on the canvas.
 void show_picture(const std::uint8_t* rgba, int width, int height);
-// Gives the page its turn: returns at the next animation frame of the display, or after
-// `timeout_ms` when none comes (a hidden page). The program's stack waits meanwhile.
-void wait_for_display(int timeout_ms);
+// Gives the page its turn for `milliseconds`, or until a key comes if that is sooner. The
+// program's stack waits meanwhile.
+void wait(double milliseconds);
 // The console bell, once.
 void ring_bell(int frequency_hz, int duration_ms);
 // The `count`-th wait for a key of the run begins (1: the notice is on the screen).

@@ -101,13 +101,15 @@ EMSCRIPTEN_KEEPALIVE char* velvetreel_key_name() {
 }
 
 // A key went down on the page: bit 0 of `modifiers` Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Meta.
-// Returns bit 0 set when the browser's own use of the key is to be held back, and above it
-// the page's action (1 fullscreen, 2 screenshot, 3 recording).
+// Returns bit 0 set when the browser's own use of the key is to be held back, bit 1 when the
+// key was typed on the PC, and above them the page's action (1 fullscreen, 2 screenshot,
+// 3 recording).
 EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
     key_name[sizeof key_name - 1] = '\0';
     const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
     const auto result = host::web::browser_key(key_name, held, (modifiers & 8) != 0);
-    if (result.keystroke && current.host) current.host->queue_keystroke(*result.keystroke);
+    const bool typed = result.keystroke && current.host;
+    if (typed) current.host->queue_keystroke(*result.keystroke);
     int action = 0;
     switch (result.action) {
         case host::HostAction::none:
@@ -122,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
             action = 3;
             break;
     }
-    return (result.hold_back_default ? 1 : 0) | (action << 1);
+    return (result.hold_back_default ? 1 : 0) | (typed ? 2 : 0) | (action << 2);
 }
 
 // The screen now as a .txt shot holds it; after a run, the screen it left.
@@ -134,6 +136,11 @@ EMSCRIPTEN_KEEPALIVE const char* velvetreel_screen() {
 // The `final` shot's text once the run has left the graphics mode, else empty.
 EMSCRIPTEN_KEEPALIVE const char* velvetreel_final_screen() {
     return current.host ? current.host->final_screen().c_str() : final_screen.c_str();
+}
+
+// Emulated seconds since the run's power-on; -1 between runs.
+EMSCRIPTEN_KEEPALIVE double velvetreel_emulated_seconds() {
+    return current.machine ? static_cast<double>(current.machine->now_ns()) / 1e9 : -1.0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velvetreel_message() {

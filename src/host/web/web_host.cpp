@@ -11,10 +11,12 @@ namespace velvetreel::host::web {
 
 namespace {
 
-// Without an animation frame (a hidden page) the page still gets its turn this often.
-constexpr int display_timeout_ms = 50;
-// Closer to wall time than this counts as level: waiting for the next frame of the display
-// would only overshoot.
+// Paced, the program runs ahead of wall time until the screen changes, or at most this far; then
+// the page waits until wall time has caught up (or a key comes) and shows the screen at its
+// moment. So the page wakes once a change of the screen, not once a refresh, and a key waits
+// at most this long for the program.
+constexpr std::int64_t max_lead_ns = 100'000'000;
+// Closer to wall time than this counts as level.
 constexpr std::int64_t level_ns = 1'000'000;
 // Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
 // take keys.
@@ -39,13 +41,17 @@ void WebHost::refresh(pc::Machine& machine) {
     type_queued_keys(machine);
     if (machine.quit_requested()) return;
     if (options_.machine_speed_max) {
-        if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns)
-            give_page_its_turn(machine);
+        if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns) {
+            show_if_changed(machine);
+            give_page_its_turn(machine, 0);
+        }
         return;
     }
-    while (!machine.quit_requested() &&
-           pacer_.wait_ns(machine.now_ns(), page::wall_ns()) >= level_ns)
-        give_page_its_turn(machine);
+    const std::int64_t ahead = pacer_.wait_ns(machine.now_ns(), page::wall_ns());
+    const bool changed = screen_changed(machine);
+    if (!changed && ahead < max_lead_ns) return;
+    if (ahead >= level_ns) give_page_its_turn(machine, ahead);
+    show_if_changed(machine);
 }
 
 void WebHost::idle(pc::Machine& machine) {
@@ -55,7 +61,10 @@ void WebHost::idle(pc::Machine& machine) {
     if (machine.quit_requested() || machine.key_waiting()) return;
     if (script_.type_wait_item(machine)) return;
     // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
-    if (options_.machine_speed_max) give_page_its_turn(machine);
+    if (options_.machine_speed_max) {
+        show_if_changed(machine);
+        give_page_its_turn(machine, pc::Machine::refresh_period_ns);
+    }
 }
 
 void WebHost::beep(pc::Machine&) {
@@ -91,9 +100,8 @@ void WebHost::type_queued_keys(pc::Machine& machine) {
     }
 }
 
-void WebHost::give_page_its_turn(pc::Machine& machine) {
-    show_if_changed(machine);
-    page::wait_for_display(display_timeout_ms);
+void WebHost::give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns) {
+    page::wait(static_cast<double>(wait_ns) / 1e6);
     last_turn_wall_ns_ = page::wall_ns();
     type_queued_keys(machine);
 }
@@ -102,18 +110,27 @@ bool WebHost::blink_on_at(std::int64_t emulated_ns) {
     return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
 }
 
+bool WebHost::screen_changed(const pc::Machine& machine) const {
+    const pc::Video& video = machine.video();
+    const bool text = video.mode() == pc::VideoMode::text;
+    return !shown_any_ || video.generation() != shown_generation_ || text != shown_text_mode_ ||
+           (text && video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_);
+}
+
 void WebHost::show_if_changed(const pc::Machine& machine) {
+    if (!screen_changed(machine)) return;
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     const bool blink_on = blink_on_at(machine.now_ns());
-    if (shown_any_ && video.generation() == shown_generation_ && text == shown_text_mode_ &&
-        (!text || !video.cursor_shown() || blink_on == shown_blink_on_))
-        return;
     shown_generation_ = video.generation();
     shown_text_mode_ = text;
     shown_blink_on_ = blink_on;
 
     pc::render_screen(video, image_, blink_on);
+    // A page written with what it already held looks the same: nothing to send.
+    if (shown_any_ && image_ == shown_image_) return;
+    shown_image_ = image_;
+    shown_any_ = true;
     rgba_.resize(image_.pixels.size() * 4);
     for (std::size_t i = 0; i < image_.pixels.size(); ++i) {
         const pc::Rgb& colour = image_.palette[image_.pixels[i] & 0x0F];
@@ -122,10 +139,6 @@ void WebHost::show_if_changed(const pc::Machine& machine) {
         rgba_[i * 4 + 2] = colour.b;
         rgba_[i * 4 + 3] = 0xFF;
     }
-    // A page written with what it already held looks the same: nothing to send.
-    if (shown_any_ && rgba_ == shown_rgba_) return;
-    shown_rgba_ = rgba_;
-    shown_any_ = true;
     page::show_picture(rgba_.data(), image_.width, image_.height);
 }
 

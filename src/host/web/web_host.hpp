@@ -42,9 +42,12 @@ class WebHost final : public pc::Host {
 
   private:
     void type_queued_keys(pc::Machine& machine);
+    // Whether the screen may look other than it did when last shown.
+    bool screen_changed(const pc::Machine& machine) const;
     // Shows the screen when it looks other than it did when last shown.
     void show_if_changed(const pc::Machine& machine);
-    void give_page_its_turn(pc::Machine& machine);
+    // Lets the page run for `wait_ns` (less when a key comes), then types the keys it took.
+    void give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns);
     static bool blink_on_at(std::int64_t emulated_ns);
 
     Options options_;
@@ -52,8 +55,8 @@ class WebHost final : public pc::Host {
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;
     pc::ScreenImage image_;
+    pc::ScreenImage shown_image_;
     std::vector<std::uint8_t> rgba_;
-    std::vector<std::uint8_t> shown_rgba_;
     bool shown_any_ = false;
     bool shown_text_mode_ = false;
     bool shown_blink_on_ = true;
