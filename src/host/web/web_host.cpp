@@ -1,5 +1,7 @@
 #include "host/web/web_host.hpp"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <variant>
 
@@ -34,7 +36,7 @@ KeyScript parsed_script(const std::string& text) {
 }  // namespace
 
 WebHost::WebHost(const Options& options) : options_(options), script_(parsed_script(options.keys)) {
-    rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height * 4);
+    rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
 }
 
 void WebHost::refresh(pc::Machine& machine) {
@@ -110,11 +112,25 @@ bool WebHost::blink_on_at(std::int64_t emulated_ns) {
     return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
 }
 
-bool WebHost::screen_changed(const pc::Machine& machine) const {
+bool WebHost::screen_changed(const pc::Machine& machine) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
-    return !shown_any_ || video.generation() != shown_generation_ || text != shown_text_mode_ ||
-           (text && video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_);
+    if (!shown_any_ || text != shown_text_mode_) return true;
+    if (text)
+        return video.generation() != shown_generation_ ||
+               (video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_);
+    if (video.generation() == shown_generation_) return false;
+    // The adapter counts every store to the visible page, also of what it already held: the
+    // page's memory and the palette say whether the picture is another.
+    const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
+    for (int k = 0; k < pc::plane_count; ++k)
+        if (std::memcmp(video.plane(k) + start,
+                        shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
+                        pc::shown_page_bytes) != 0)
+            return true;
+    if (video.palette() != shown_palette_) return true;
+    shown_generation_ = video.generation();
+    return false;
 }
 
 void WebHost::show_if_changed(const pc::Machine& machine) {
@@ -122,24 +138,30 @@ void WebHost::show_if_changed(const pc::Machine& machine) {
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     const bool blink_on = blink_on_at(machine.now_ns());
+    shown_any_ = true;
     shown_generation_ = video.generation();
     shown_text_mode_ = text;
     shown_blink_on_ = blink_on;
+    shown_palette_ = video.palette();
+    if (!text) {
+        const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
+        for (int k = 0; k < pc::plane_count; ++k)
+            std::memcpy(shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
+                        video.plane(k) + start, pc::shown_page_bytes);
+    }
 
     pc::render_screen(video, image_, blink_on);
-    // A page written with what it already held looks the same: nothing to send.
-    if (shown_any_ && image_ == shown_image_) return;
-    shown_image_ = image_;
-    shown_any_ = true;
-    rgba_.resize(image_.pixels.size() * 4);
-    for (std::size_t i = 0; i < image_.pixels.size(); ++i) {
-        const pc::Rgb& colour = image_.palette[image_.pixels[i] & 0x0F];
-        rgba_[i * 4] = colour.r;
-        rgba_[i * 4 + 1] = colour.g;
-        rgba_[i * 4 + 2] = colour.b;
-        rgba_[i * 4 + 3] = 0xFF;
+    // Canvas pixels are R, G, B, A bytes: little-endian words 0xAABBGGRR.
+    std::array<std::uint32_t, pc::colour_count> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const pc::Rgb& c = image_.palette[i];
+        colours[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
     }
-    page::show_picture(rgba_.data(), image_.width, image_.height);
+    rgba_.resize(image_.pixels.size());
+    for (std::size_t i = 0; i < image_.pixels.size(); ++i)
+        rgba_[i] = colours[image_.pixels[i] & 0x0F];
+    page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), image_.width,
+                       image_.height);
 }
 
 }  // namespace velvetreel::host::web

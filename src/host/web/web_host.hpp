@@ -3,6 +3,7 @@
 // rings the bell through the page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -42,8 +43,8 @@ class WebHost final : public pc::Host {
 
   private:
     void type_queued_keys(pc::Machine& machine);
-    // Whether the screen may look other than it did when last shown.
-    bool screen_changed(const pc::Machine& machine) const;
+    // Whether the screen looks other than it did when last shown.
+    bool screen_changed(const pc::Machine& machine);
     // Shows the screen when it looks other than it did when last shown.
     void show_if_changed(const pc::Machine& machine);
     // Lets the page run for `wait_ns` (less when a key comes), then types the keys it took.
@@ -55,8 +56,10 @@ class WebHost final : public pc::Host {
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;
     pc::ScreenImage image_;
-    pc::ScreenImage shown_image_;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint32_t> rgba_;  // the picture as the canvas takes it
+    // What was last shown: the visible page's memory and the palette.
+    std::array<std::uint8_t, pc::plane_count * pc::shown_page_bytes> shown_planes_{};
+    std::array<std::uint8_t, pc::colour_count> shown_palette_{};
     bool shown_any_ = false;
     bool shown_text_mode_ = false;
     bool shown_blink_on_ = true;
