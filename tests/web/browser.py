@@ -60,6 +60,7 @@ KEYS = {
     "Esc": ("Escape", "Escape", 27, "", False),
     "Space": (" ", "Space", 32, " ", False),
     "F1": ("F1", "F1", 112, "", False),
+    "F5": ("F5", "F5", 116, "", False),
     "F7": ("F7", "F7", 118, "", False),
     "F9": ("F9", "F9", 120, "", False),
     "F10": ("F10", "F10", 121, "", False),
@@ -139,9 +140,9 @@ class Browser:
                 raise TimeoutError("still false after %.0f s: %s" % (timeout, expression))
             time.sleep(interval)
 
-    def press(self, name):
+    def press(self, name, ctrl=False):
         key, code, vk, text, shift = KEYS[name]
-        modifiers = 8 if shift else 0
+        modifiers = (8 if shift else 0) | (2 if ctrl else 0)
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
                 "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": modifiers}
         if text:
@@ -150,6 +151,9 @@ class Browser:
         self.call("Input.dispatchKeyEvent", **down)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
+
+    def allow_downloads(self, folder):
+        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=str(folder))
 
     def canvas_pixels(self):
         """The canvas as (width, height, RGBA bytes)."""

@@ -211,6 +211,45 @@ class PageTest(unittest.TestCase):
         for key in ("F5", "F12", "Ctrl+r"):
             self.assertFalse(held[key], key)
 
+    def test_ctrl_f5_and_ctrl_f7_save_a_screenshot_and_a_recording(self):
+        downloads = tempfile.mkdtemp(prefix="velvetreel-downloads-")
+        try:
+            self.browser.allow_downloads(downloads)
+            self.open(clock=CLOCK)
+            self.browser.press("Enter")
+            self.browser.wait_for("velvetreel.screen().split('\\n').length === 202", 10)
+            self.browser.evaluate("window.notReloaded = true")
+            self.browser.press("F5", ctrl=True)
+            shot = os.path.join(downloads, "velvetreel-0001-4x3.png")
+            self.wait_for_file(shot)
+            with open(shot, "rb") as f:
+                png = f.read()
+            self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual((int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")),
+                             (1600, 1200), "the picture at the monitor's 4:3 shape")
+            self.assertTrue(self.browser.evaluate("window.notReloaded === true"),
+                            "Ctrl+F5 is the page's, not the browser's reload")
+            self.browser.press("F7", ctrl=True)
+            self.assertEqual(self.browser.evaluate(
+                "document.getElementById('record').getAttribute('aria-pressed')"), "true")
+            time.sleep(1.5)
+            self.browser.press("F7", ctrl=True)
+            movie = os.path.join(downloads, "velvetreel-0002.webm")
+            self.wait_for_file(movie)
+            with open(movie, "rb") as f:
+                self.assertEqual(f.read(4), b"\x1a\x45\xdf\xa3", "a WebM (Matroska) file")
+            self.assertFalse(self.browser.evaluate("velvetreel.ended"),
+                             "the page's keys never reach the program")
+        finally:
+            shutil.rmtree(downloads, ignore_errors=True)
+
+    def wait_for_file(self, path, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not (os.path.exists(path) and os.path.getsize(path) > 0):
+            self.assertLess(time.monotonic(), deadline, "%s never came" % path)
+            time.sleep(0.05)
+        time.sleep(0.2)  # written whole
+
 
 class MissingPlaneFileTest(PageTest):
     """The site without one of its plane files."""
@@ -262,6 +301,7 @@ class MissingPlaneFileTest(PageTest):
     test_esc_plays_the_ending_to_the_title_card_and_the_text_screen = None
     test_f1_ends_at_once = None
     test_keys_the_show_reads_are_held_back_from_the_browser_others_are_not = None
+    test_ctrl_f5_and_ctrl_f7_save_a_screenshot_and_a_recording = None
 
 
 if __name__ == "__main__":
