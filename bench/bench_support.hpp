@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/screen.hpp"
+#include "host/system_services.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::bench {
@@ -16,7 +17,7 @@ namespace velvetreel::bench {
 inline constexpr std::size_t page_size = pc::plane_count * pc::page_bytes;  // 32 KB
 inline constexpr std::size_t screen_pixels = pc::screen_width * pc::screen_height;
 
-class QuietHost : public pc::Host {
+class QuietHost : public host::SystemHost {
   public:
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }

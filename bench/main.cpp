@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "flow/program.hpp"
 #include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
 #include "pc/render.hpp"
+#include "program/program.hpp"
 
 namespace {
 
@@ -80,7 +80,7 @@ int frames_of_run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     host::HeadlessHost session(std::get<host::Options>(parsed), out, err);
     pc::Machine machine(host::machine_config(session.options()), session);
-    flow::Program program(machine, host::program_config(session.options()));
+    program::Program program(machine, host::program_config(session.options()));
     flow::run_program(program);
     session.finish(machine);
     return program.frame;

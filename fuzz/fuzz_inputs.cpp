@@ -17,12 +17,13 @@
 #include "display/run_time_error.hpp"
 #include "display/screen.hpp"
 #include "display/sprites.hpp"
+#include "flow/speed_argument.hpp"
 #include "host/key_script.hpp"
 #include "host/options.hpp"
+#include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 #include "picture_format.hpp"
-#include "scene/frame_loop.hpp"
 
 namespace velvetreel::fuzzing {
 namespace {
@@ -39,7 +40,7 @@ std::string_view as_text(Input input) {
     return {reinterpret_cast<const char*>(input.data()), input.size()};
 }
 
-class QuietHost final : public pc::Host {
+class QuietHost final : public host::SystemHost {
   public:
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }
@@ -96,7 +97,8 @@ void plane_file(Input input) {
     static GraphicsScreen graphics;
     file.write(input);
     try {
-        display::load_plane_file(graphics.screen, file.path());
+        display::load_plane_file(graphics.screen, file.path().parent_path().string(),
+                                 file.path().filename().string());
     } catch (const display::RunTimeError& error) {
         expect_plane_error(error);
         check(input.size() < display::plane_file_header_bytes + 0x10000,
@@ -161,12 +163,12 @@ void scene_picture(Input input) {
             failed = true;
         }
     };
-    display::load_scene_picture(graphics.screen, sprites, directory.path, run_once);
+    display::load_scene_picture(graphics.screen, sprites, directory.path.string(), run_once);
 }
 
 void speed_argument(Input input) {
     // At most two characters of the tail are read: "-9" to "99" and anything between.
-    const std::int16_t delay = scene::parse_speed_argument(as_text(input));
+    const std::int16_t delay = flow::parse_speed_argument(as_text(input));
     check(delay >= -10 && delay <= 98, "the speed argument gives -10 to 98");
 }
 

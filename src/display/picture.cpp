@@ -1,11 +1,8 @@
 #include "display/picture.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <system_error>
 
 #include "display/run_time_error.hpp"
 
@@ -16,77 +13,69 @@ namespace {
     throw RunTimeError{code, std::move(detail)};
 }
 
-// The checks an open for reading makes, in the order that decides which error is raised.
-void check_readable(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path directory = path.parent_path();
-    if (!directory.empty() && !std::filesystem::is_directory(directory, error))
-        fail(ErrorCode::path_not_found,
-             path.string() + " not found: there is no directory " + directory.string());
-    const auto status = std::filesystem::status(path, error);
-    // A directory we may not look into hides whether the file is there at all.
-    if (error && error != std::errc::no_such_file_or_directory)
-        fail(ErrorCode::bad_file_mode, "no permission to read " + path.string());
-    if (!std::filesystem::exists(status))
-        fail(ErrorCode::file_not_found, path.string() + " not found");
-    if (!std::filesystem::is_regular_file(status))
-        fail(ErrorCode::bad_file_mode, path.string() + " is not a file");
+std::string shorter_than_header(const std::string& path, std::size_t present, std::size_t wanted,
+                                const char* what) {
+    return path + " is shorter than its header says (" + std::to_string(present) + " of " +
+           std::to_string(wanted) + " " + what + ")";
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
-void load_plane_file(Screen& screen, const std::filesystem::path& path) {
-    check_readable(path);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
-    if (!file) fail(ErrorCode::bad_file_mode, "no permission to read " + path.string());
-
-    std::array<std::uint8_t, plane_file_header_bytes> header{};
-    const std::size_t header_read = std::fread(header.data(), 1, header.size(), file.get());
-    if (header_read < header.size())
-        fail(ErrorCode::bad_file_mode, path.string() + " is shorter than its header says (" +
-                                           std::to_string(header_read) + " of " +
-                                           std::to_string(header.size()) + " header bytes)");
-    // Kind byte, segment and offset (bytes 0-4) are read but take no part in the load.
-    const std::size_t length = header[5] | (std::size_t{header[6]} << 8);
-
-    // The data go straight to display memory in pieces; never more than L bytes are read.
-    std::array<std::uint8_t, 4096> piece{};
-    std::size_t stored = 0;
-    while (stored < length) {
-        const std::size_t wanted = std::min(piece.size(), length - stored);
-        const std::size_t got = std::fread(piece.data(), 1, wanted, file.get());
-        for (std::size_t i = 0; i < got; ++i)
-            screen.store_byte(static_cast<std::uint32_t>(stored + i), piece[i]);
-        stored += got;
-        if (got < wanted) break;
-    }
-    file.reset();
-    if (stored < length)
-        fail(ErrorCode::bad_file_mode, path.string() + " is shorter than its header says (" +
-                                           std::to_string(stored) + " of " +
-                                           std::to_string(length) + " data bytes)");
+std::string plane_file_path(std::string_view directory, std::string_view name) {
+    std::string path(directory.empty() ? "." : directory);
+    if (path.back() != '/') path += '/';
+    return path.append(name);
 }
 
-std::filesystem::path choose_data_directory(std::span<const std::filesystem::path> directories) {
+void load_plane_file(Screen& screen, std::string_view directory, std::string_view name) {
+    const std::string path = plane_file_path(directory, name);
+    const pc::FileContents file =
+        screen.machine().read_file(directory, name, largest_plane_file_bytes);
+    switch (file.fault) {
+        case pc::FileFault::none:
+            break;
+        case pc::FileFault::no_directory:
+            fail(ErrorCode::path_not_found,
+                 path + " not found: there is no directory " + std::string(directory));
+        case pc::FileFault::not_found:
+            fail(ErrorCode::file_not_found, path + " not found");
+        case pc::FileFault::is_directory:
+        case pc::FileFault::not_regular:
+            fail(ErrorCode::bad_file_mode, path + " is not a file");
+        case pc::FileFault::no_permission:
+            fail(ErrorCode::bad_file_mode, "no permission to read " + path);
+    }
+    const std::span<const std::uint8_t> bytes = file.bytes;
+    if (bytes.size() < plane_file_header_bytes)
+        fail(ErrorCode::bad_file_mode,
+             shorter_than_header(path, bytes.size(), plane_file_header_bytes, "header bytes"));
+    // Kind byte, segment and offset (bytes 0-4) are read but take no part in the load.
+    const std::size_t length = bytes[5] | (std::size_t{bytes[6]} << 8);
+    const auto data = bytes.subspan(plane_file_header_bytes);
+    const std::size_t stored = std::min(length, data.size());
+    for (std::size_t i = 0; i < stored; ++i)
+        screen.store_byte(static_cast<std::uint32_t>(i), data[i]);
+    if (stored < length)
+        fail(ErrorCode::bad_file_mode, shorter_than_header(path, stored, length, "data bytes"));
+}
+
+std::string choose_data_directory(pc::Machine& machine, std::span<const std::string> directories) {
     for (const auto& directory : directories)
         for (const auto& plane : plane_files) {
-            std::error_code error;
-            if (std::filesystem::exists(directory / plane.name, error)) return directory;
+            const auto fault = machine.read_file(directory, plane.name, 0).fault;
+            if (fault != pc::FileFault::not_found && fault != pc::FileFault::no_directory)
+                return directory;
         }
-    return directories.empty() ? std::filesystem::path(".") : directories.front();
+    return directories.empty() ? std::string(".") : directories.front();
 }
 
-void load_scene_picture(Screen& screen, SpriteTable& sprites,
-                        const std::filesystem::path& directory, const StepRunner& run_step) {
+void load_scene_picture(Screen& screen, SpriteTable& sprites, std::string_view directory,
+                        const StepRunner& run_step) {
     for (int attribute = 0; attribute < 16; ++attribute)
         run_step([&] { screen.set_palette(attribute, 0); });
     for (const auto& plane : plane_files) {
         run_step([&] { screen.select_write_planes(plane.write_mask); });
-        run_step([&] { load_plane_file(screen, directory / plane.name); });
+        run_step([&] { load_plane_file(screen, directory, plane.name); });
     }
     run_step([&] { screen.select_write_planes(15); });
     for (int k = 0; k < sprite_count; ++k) {
@@ -94,10 +83,10 @@ void load_scene_picture(Screen& screen, SpriteTable& sprites,
         const SpriteInfo& cut = info(sprite);
         run_step(
             [&] { screen.grab_sprite(cut.x1, cut.y1, cut.x2, cut.y2, sprites.buffer(sprite)); });
-        if (sprite == Sprite::banner) run_step([&] { screen.fill_box(55, 167, 257, 171, 0); });
+        if (sprite == Sprite::banner) run_step([&] { fill(screen, banner_area, 0); });
     }
-    run_step([&] { screen.fill_box(219, 73, 284, 111, 0); });
-    run_step([&] { screen.fill_box(0, 0, 287, 52, 0); });
+    run_step([&] { fill(screen, caption_area, 0); });
+    run_step([&] { fill(screen, sprite_sheet_area, 0); });
     for (int attribute = 0; attribute < 16; ++attribute)
         run_step([&] { screen.set_palette(attribute, attribute); });
 }

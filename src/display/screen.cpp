@@ -57,13 +57,13 @@ void set_buffer_byte(std::span<std::uint16_t> buffer, std::size_t index, std::ui
         word = static_cast<std::uint16_t>((word & 0x00FF) | (value << 8));
 }
 
-struct Box {
+struct SortedBox {
     int left, top, right, bottom;
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
 };
 
-Box sorted_box(int x1, int y1, int x2, int y2) {
+SortedBox sorted_box(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
@@ -166,7 +166,7 @@ int Screen::read_pixel(int x, int y) {
 void Screen::fill_box(int x1, int y1, int x2, int y2, int attribute) {
     machine_.boundary();
     require_graphics_mode();
-    Box box = sorted_box(x1, y1, x2, y2);
+    SortedBox box = sorted_box(x1, y1, x2, y2);
     if (box.right < 0 || box.left >= pc::screen_width || box.bottom < 0 ||
         box.top >= pc::screen_height) {
         machine_.spend(machine_.costs().box_ns);
@@ -209,7 +209,7 @@ void Screen::fill_box(int x1, int y1, int x2, int y2, int attribute) {
 void Screen::grab_sprite(int x1, int y1, int x2, int y2, std::span<std::uint16_t> buffer) {
     machine_.boundary();
     require_graphics_mode();
-    const Box box = sorted_box(x1, y1, x2, y2);
+    const SortedBox box = sorted_box(x1, y1, x2, y2);
     const int width = box.width();
     const int height = box.height();
     if (buffer.size() * 2 < sprite_bytes_needed(width, height)) fail("sprite buffer too small");

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/scene_layout.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::display {
@@ -71,5 +72,10 @@ class Screen {
     int text_colour_ = 15;
     std::array<Cursor, pc::max_pages> cursors_{};
 };
+
+// fill_box over one of the scene's areas.
+inline void fill(Screen& screen, const Box& box, int attribute) {
+    screen.fill_box(box.x1, box.y1, box.x2, box.y2, attribute);
+}
 
 }  // namespace velvetreel::display

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ending/closing_titles.hpp"
-#include "flow/time_of_day.hpp"
+#include "display/scene_layout.hpp"
+#include "program/time_of_day.hpp"
 #include "scene/candle.hpp"
 #include "scene/performer.hpp"
 
@@ -17,57 +17,32 @@ constexpr int flare_pixels_per_step = 7;
 constexpr int smoke_particle_count = 15;
 constexpr int smoke_frames = 55;
 constexpr int fade_start_frame = 40;  // from the frame after it, one particle a frame fades
-constexpr int smoke_attribute = 7;    // dark grey under the dark-room palette
-
-// Attribute -> colour once the candle is out; attribute 0 keeps colour 0.
-// clang-format off
-constexpr std::array<std::int8_t, 16> dark_room_palette = {
-     0,  //  0: black, unchanged
-     0,  //  1
-     0,  //  2
-     9,  //  3
-     0,  //  4
-     0,  //  5
-     8,  //  6
-     8,  //  7: the smoke shows dark grey
-     0,  //  8
-     1,  //  9
-     2,  // 10
-     3,  // 11
-     4,  // 12
-     0,  // 13
-     6,  // 14
-     7,  // 15
-};
-// clang-format on
 
 struct SmokeParticle {
     std::int16_t x = 0, y = 0, drift = 0;
 };
 
 std::int16_t rounded(double value) {
-    return static_cast<std::int16_t>(flow::round_half_even(value));
+    return static_cast<std::int16_t>(program::round_half_even(value));
 }
 
-void flare(flow::Program& program) {
+void flare(program::Program& program) {
     for (int k = 1; k <= flare_steps; ++k) {
         scene::clear_flame_box(program);
         const double spread = k / 2.0 + 1;
         for (int pixel = 0; pixel < flare_pixels_per_step; ++pixel) {
             program.step();
-            const int x = rounded(program.random_real() * spread + 147);
-            const int y = rounded(program.state.candle_top - 3 * program.random_real());
-            program.screen.set_pixel(x, y, scene::next_flame_colour(program));
+            scene::put_flame_pixel(program, spread);
         }
     }
 }
 
-void rise_and_fade(flow::Program& program) {
+void rise_and_fade(program::Program& program) {
     const int candle_top = program.state.candle_top;
     std::array<SmokeParticle, smoke_particle_count> particles{};
     for (SmokeParticle& particle : particles) {
         program.step();
-        particle.x = rounded(program.random_real() + 147);
+        particle.x = rounded(program.random_real() + display::flame_x);
         const double first = program.random_real();
         const double second = program.random_real();
         particle.drift = rounded(first - second);
@@ -84,7 +59,7 @@ void rise_and_fade(flow::Program& program) {
             if (100 * program.random_real() > 85)
                 particle.x = static_cast<std::int16_t>(particle.x - particle.drift);
             if (p > fade_threshold)
-                program.screen.set_pixel(particle.x, particle.y, smoke_attribute);
+                program.screen.set_pixel(particle.x, particle.y, display::smoke_attribute);
         }
         program.screen.copy_page(0, 7);
         program.screen.copy_page(0, 7);
@@ -93,19 +68,18 @@ void rise_and_fade(flow::Program& program) {
 
 }  // namespace
 
-void play_blow_out(flow::Program& program) {
+void play_blow_out(program::Program& program) {
     scene::put_at_place(program, display::Sprite::mouth_1);
     flare(program);
     scene::clear_flame_box(program);
     for (int attribute = 1; attribute < 16; ++attribute)
         program.screen.set_palette(attribute,
-                                   dark_room_palette[static_cast<std::size_t>(attribute)]);
-    program.screen.fill_box(219, 73, 284, 111, 0);  // the caption area
-    program.screen.fill_box(55, 167, 257, 171, 0);  // the banner area
+                                   display::dark_room_palette[static_cast<std::size_t>(attribute)]);
+    display::fill(program.screen, display::caption_area, 0);
+    display::fill(program.screen, display::banner_area, 0);
     scene::put_at_place(program, display::Sprite::mouth_rest);
     rise_and_fade(program);
-    flow::wait_seconds(program, 2);
-    play_closing_titles(program);
+    program::wait_seconds(program, 2);
 }
 
 }  // namespace velvetreel::ending

@@ -1,11 +1,12 @@
 // The candle is blown out; smoke rises and fades.
 #pragma once
 
-#include "flow/program.hpp"
+#include "program/program.hpp"
 
 namespace velvetreel::ending {
 
-// Goes straight on into the closing titles; never returns.
-[[noreturn]] void play_blow_out(flow::Program& program);
+// The flare, the dark room and the smoke, then a pause of two seconds; the closing titles
+// follow at once.
+void play_blow_out(program::Program& program);
 
 }  // namespace velvetreel::ending

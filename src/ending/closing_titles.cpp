@@ -2,8 +2,10 @@
 
 #include <array>
 
-#include "flow/exits.hpp"
-#include "flow/time_of_day.hpp"
+#include "display/scene_layout.hpp"
+#include "program/exits.hpp"
+#include "program/time_of_day.hpp"
+#include "scene/performer.hpp"
 
 namespace velvetreel::ending {
 
@@ -11,7 +13,9 @@ namespace {
 
 using display::Sprite;
 
-constexpr int caption_wipe_x = 128, caption_card_x = 132, caption_y = 81;
+using display::caption_card_x;
+using display::caption_closing_y;
+using display::caption_wipe_x;
 
 struct TitleLine {
     int row;
@@ -28,39 +32,40 @@ constexpr std::array<TitleLine, 4> title_lines = {{
 // clang-format on
 static_assert(title_lines[3].text.size() <= 38, "a longer line would start left of column 1");
 
-void put_sprite_at(flow::Program& program, Sprite sprite, int x, int y) {
+void put_sprite_at(program::Program& program, Sprite sprite, int x, int y) {
     program.screen.put_sprite(x, y, program.sprites.buffer(sprite));
 }
 
-void all_palette_black(flow::Program& program) {
+void all_palette_black(program::Program& program) {
     for (int attribute = 0; attribute < 16; ++attribute)
         program.screen.set_palette(attribute, 0);
 }
 
-void carve_closing_figure(flow::Program& program) {
-    int carve_bottom = 101;
-    put_sprite_at(program, Sprite::closing_figure, 69, 102);
-    for (int x = 69; x <= 112; ++x) {
+void carve_closing_figure(program::Program& program) {
+    using display::carve_area;
+    int carve_bottom = carve_area.y2;
+    scene::put_at_place(program, Sprite::closing_figure);
+    for (int x = carve_area.x1; x <= carve_area.x2; ++x) {
         program.step();
         if (x > 103 && x % 3 == 0) --carve_bottom;
-        for (int y = 77; y <= carve_bottom; ++y)
+        for (int y = carve_area.y1; y <= carve_bottom; ++y)
             program.screen.set_pixel(x, y, 0);
     }
 }
 
-void zoom_out_wipe(flow::Program& program) {
+void zoom_out_wipe(program::Program& program) {
     int x = 135, y = 85;
     while (x > 0 && y > 0) {
         program.screen.fill_box(x, y, 319 - x, 199 - y, 0);
         x -= 8;
         y -= 3;
-        put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_y);
+        put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_closing_y);
         program.screen.copy_page(1, 2);
         program.screen.copy_page(1, 0);
     }
 }
 
-void film_strip(flow::Program& program) {
+void film_strip(program::Program& program) {
     program.screen.fill_box(0, 0, 9, 199, 7);
     for (int y = -1; y <= 230; y += 10)
         program.screen.fill_box(1, y, 8, y + 5, 8);
@@ -69,16 +74,16 @@ void film_strip(flow::Program& program) {
 }  // namespace
 
 int centred_column(int length) {
-    return static_cast<int>(flow::round_half_even(20 - length / 2.0));
+    return static_cast<int>(program::round_half_even(20 - length / 2.0));
 }
 
-void print_centred(flow::Program& program, std::string_view text) {
+void print_centred(program::Program& program, std::string_view text) {
     program.screen.move_text_cursor(program.screen.cursor_row(),
                                     centred_column(static_cast<int>(text.size())));
     program.screen.print_text(text, false);
 }
 
-void play_closing_titles(flow::Program& program) {
+void play_closing_titles(program::Program& program) {
     display::Screen& screen = program.screen;
 
     all_palette_black(program);
@@ -91,19 +96,19 @@ void play_closing_titles(flow::Program& program) {
     // The lights come back, all but the room light.
     for (int attribute = 0; attribute < 16; ++attribute)
         screen.set_palette(attribute, attribute == 5 || attribute == 13 ? 0 : attribute);
-    flow::wait_seconds(program, 3);
+    program::wait_seconds(program, 3);
 
-    put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_y);
+    put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_closing_y);
     screen.copy_page(0, 1);
     screen.set_screen_mode(7, 1, 0);
     zoom_out_wipe(program);
     screen.copy_page(1, 0);
-    flow::wait_seconds(program, 3);
+    program::wait_seconds(program, 3);
 
     screen.set_screen_mode(7, 0, 0);
     all_palette_black(program);
     screen.fill_box(0, 0, 319, 199, 0);
-    put_sprite_at(program, Sprite::caption, caption_card_x, caption_y);
+    put_sprite_at(program, Sprite::caption, caption_card_x, caption_closing_y);
     film_strip(program);
     for (int attribute = 0; attribute < 16; ++attribute)
         screen.set_palette(attribute, attribute);
@@ -113,8 +118,8 @@ void play_closing_titles(flow::Program& program) {
         screen.move_text_cursor(line.row, 1);
         print_centred(program, line.text);
     }
-    flow::wait_seconds(program, 5);
-    flow::quick_exit(program);
+    program::wait_seconds(program, 5);
+    program::quick_exit(program);
 }
 
 }  // namespace velvetreel::ending

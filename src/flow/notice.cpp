@@ -55,7 +55,7 @@ std::string notice_text() {
     return text;
 }
 
-void show_notice(Program& program) {
+void show_notice(program::Program& program) {
     std::string text = notice_text();
     program.keys.discard_waiting_keys();
     // Keys typed while the text is made ready are read and lost, at most one per byte.

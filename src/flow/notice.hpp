@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/program.hpp"
+#include "program/program.hpp"
 
 namespace velvetreel::flow {
 
@@ -20,6 +20,6 @@ std::string notice_text();
 std::string_view notice_line(int n);
 
 // Prints the notice from row 24 so that it exactly fills the text window, and waits for a key.
-void show_notice(Program& program);
+void show_notice(program::Program& program);
 
 }  // namespace velvetreel::flow

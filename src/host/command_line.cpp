@@ -63,8 +63,8 @@ std::optional<std::filesystem::path> executable_directory() {
     return exe.parent_path();
 }
 
-flow::ProgramConfig program_config(const Options& options) {
-    flow::ProgramConfig config;
+program::ProgramConfig program_config(const Options& options) {
+    program::ProgramConfig config;
     config.command_tail = options.command_tail;
     config.data_directories.clear();
     if (options.data_dir) config.data_directories.push_back(*options.data_dir);

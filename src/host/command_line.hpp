@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/program.hpp"
+#include "flow/start_up.hpp"
 #include "host/options.hpp"
 #include "host/window_factory.hpp"
 #include "pc/machine.hpp"
+#include "program/program.hpp"
 
 namespace velvetreel::host {
 
@@ -27,7 +28,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
 pc::MachineConfig machine_config(const Options& options);
 // The program's command tail and where it looks for its plane files: --data, the current
 // directory, the program's own directory, the installed data directory.
-flow::ProgramConfig program_config(const Options& options);
+program::ProgramConfig program_config(const Options& options);
 
 // The directory the running executable lives in.
 std::optional<std::filesystem::path> executable_directory();

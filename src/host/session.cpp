@@ -61,6 +61,10 @@ void Session::program_ended(pc::Machine& machine, int) {
     finish(machine);
 }
 
+void Session::error_line(std::string_view line) {
+    err() << "velvetreel: " << line << '\n';
+}
+
 void Session::finish(pc::Machine& machine) {
     if (finished_) return;
     finished_ = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/options.hpp"
+#include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
@@ -15,7 +16,7 @@ class KeyScript;
 class ShotTaker;
 class Recorder;
 
-class Session : public pc::Host {
+class Session : public SystemHost {
   public:
     // Throws std::runtime_error with a one-line message for a bad key script, or a recording
     // that cannot start (a file that cannot be created, no ffmpeg for a movie).
@@ -29,6 +30,8 @@ class Session : public pc::Host {
     void key_wait_starting(pc::Machine& machine, int count) override;
     void leaving_graphics_mode(pc::Machine& machine) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
+    // The program's error lines go to `err`.
+    void error_line(std::string_view line) override;
 
     // Ends the capture: the recording closed (its summary on `out`), the held shots written,
     // the shots and script items that never came named on `err`. Runs once; program_ended

@@ -14,15 +14,15 @@ std::int16_t negated(std::int16_t flag) {
 
 }  // namespace
 
-void assign_soft_keys(flow::Program& program) {
+void assign_soft_keys(program::Program& program) {
     program.boundary();
     program.keys.assign_soft_key(9, "Z");
     program.keys.assign_soft_key(10, "X");
     program.keys.assign_soft_key(7, "C");
 }
 
-void read_command_key(flow::Program& program) {
-    KeyBytes key = program.keys.read_key();
+void read_command_key(program::Program& program) {
+    display::KeyBytes key = program.keys.read_key();
     // Every byte, the scan code of a two-byte key included.
     for (int i = 0; i < key.length(); ++i)
         if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<std::uint8_t>(key[i] - 'a' + 'A');
@@ -30,7 +30,7 @@ void read_command_key(flow::Program& program) {
     if (!key.empty()) program.keys.discard_waiting_keys();
 }
 
-void apply_command_key(flow::Program& program) {
+void apply_command_key(program::Program& program) {
     // Every test runs; a later one sees what an earlier one left in command_key.
     auto& state = program.state;
     program.boundary();

@@ -35,7 +35,7 @@ std::string_view help_credit_line() {
     return help_lines.back().text;
 }
 
-void show_help_box(flow::Program& program) {
+void show_help_box(program::Program& program) {
     auto& screen = program.screen;
     int colour = -1;
     for (const auto& line : help_lines) {
@@ -50,7 +50,7 @@ void show_help_box(flow::Program& program) {
     std::uint8_t c = 0;
     do {
         c = program.keys.wait_key();
-        program.command_key = KeyBytes::character(c);
+        program.command_key = display::KeyBytes::character(c);
     } while (c != enter);
     for (int row = first_row; row <= last_row; ++row) {
         screen.move_text_cursor(row, 1);

@@ -19,8 +19,12 @@ struct TimeOfDay {
 
 class Clock {
   public:
-    // `start`: what the first reading gives; without it, the host's real time of day then.
+    // `start`: what the first reading gives. Without one, the machine gives it the host's wall
+    // clock at the first reading.
     explicit Clock(std::optional<TimeOfDay> start) : start_(start) {}
+
+    bool has_start() const { return start_.has_value(); }
+    void set_start(const TimeOfDay& start) { start_ = start; }
 
     // The time of day at emulated time `now_ns`. The first call fixes where the clock stands.
     TimeOfDay read(std::int64_t now_ns);
@@ -30,8 +34,5 @@ class Clock {
     bool started_ = false;
     std::int64_t base_hundredths_ = 0;  // time of day at emulated time 0
 };
-
-// The host's real local time of day.
-TimeOfDay real_time_of_day();
 
 }  // namespace velvetreel::pc

@@ -1,7 +1,12 @@
 // What a host (the window, or the headless runner) does for the emulated PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "pc/clock.hpp"
+#include "pc/files.hpp"
 
 namespace velvetreel::pc {
 
@@ -21,6 +26,15 @@ class Host {
     virtual void idle(Machine& machine) = 0;
     // The console bell, once.
     virtual void beep(Machine& machine) = 0;
+
+    // The program's only ways out of the machine. At most `limit` bytes of the file `name` in
+    // `directory`, the name matched without regard to case as on the PC's disk.
+    virtual FileContents read_file(std::string_view directory, std::string_view name,
+                                   std::size_t limit) = 0;
+    // One line of the program's for the host's error stream (no line end).
+    virtual void error_line(std::string_view line) = 0;
+    // The real local time of day, where the clock was given no start.
+    virtual TimeOfDay wall_clock() = 0;
 
     // Marks for the key script, the shots and the recorder.
     virtual void frame_starting(Machine&, int /*frame*/) {}

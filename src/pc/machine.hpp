@@ -80,8 +80,18 @@ class Machine {
     // Clears the pending mark; true if it was set.
     bool take_trapped_key();
 
-    TimeOfDay time_of_day() { return clock_.read(now_ns_); }
+    TimeOfDay time_of_day() {
+        if (!clock_.has_start()) [[unlikely]]
+            clock_.set_start(host_.wall_clock());
+        return clock_.read(now_ns_);
+    }
     void beep() { host_.beep(*this); }
+
+    // The disk and the error stream, through the host.
+    FileContents read_file(std::string_view directory, std::string_view name, std::size_t limit) {
+        return host_.read_file(directory, name, limit);
+    }
+    void report_error(std::string_view line) { host_.error_line(line); }
 
     // Marks the program gives its hosts.
     void mark_frame_starting(int frame) { host_.frame_starting(*this, frame); }

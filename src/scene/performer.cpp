@@ -6,30 +6,26 @@ using display::Sprite;
 
 namespace {
 
-constexpr std::int16_t caption_put_time = 150;
-constexpr std::int16_t caption_erase_time = 300;
-constexpr std::int16_t caption_rest_time = 301;
-
 int rounded_pick(double value) {
-    return static_cast<int>(flow::round_half_even(value));
+    return static_cast<int>(program::round_half_even(value));
 }
 
 }  // namespace
 
-void put_at_place(flow::Program& program, Sprite sprite) {
+void put_at_place(program::Program& program, Sprite sprite) {
     const display::SpriteInfo& place = display::info(sprite);
     program.screen.put_sprite(place.put_x, place.put_y, program.sprites.buffer(sprite));
 }
 
-void mouth_hold_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void mouth_hold_step(program::Program& program) {
+    program::SceneState& state = program.state;
     program.boundary();
     ++state.mouth_hold;
     if (state.mouth_hold >= 5 * program.random_real()) state.mouth_hold = 0;
 }
 
-void eyes_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void eyes_step(program::Program& program) {
+    program::SceneState& state = program.state;
     if (state.long_note == 1) {
         put_at_place(program, Sprite::eyes_half);
         return;
@@ -61,8 +57,8 @@ void eyes_step(flow::Program& program) {
     }
 }
 
-void mouth_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void mouth_step(program::Program& program) {
+    program::SceneState& state = program.state;
     if (state.singing == -1) {
         put_at_place(program, Sprite::mouth_rest);
         return;
@@ -98,7 +94,7 @@ void mouth_step(flow::Program& program) {
     }
 }
 
-void hands_step(flow::Program& program) {
+void hands_step(program::Program& program) {
     if (program.state.playing == -1) {
         put_at_place(program, Sprite::hands_1);
         return;
@@ -111,29 +107,29 @@ void hands_step(flow::Program& program) {
     put_at_place(program, hands[pick - 1]);
 }
 
-void foot_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void foot_step(program::Program& program) {
+    program::SceneState& state = program.state;
     program.boundary();
     if (100 * program.random_real() > 75)
         state.foot_state = static_cast<std::int16_t>(-state.foot_state);
     put_at_place(program, state.foot_state == 1 ? Sprite::foot_1 : Sprite::foot_2);
 }
 
-void caption_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void caption_step(program::Program& program) {
+    program::SceneState& state = program.state;
     program.boundary();
     if (state.caption_armed == 1) ++state.caption_timer;
-    if (state.caption_timer == caption_put_time) {
+    if (state.caption_timer == program::caption_put_time) {
         put_at_place(program, Sprite::caption);
-        state.caption_timer = caption_put_time + 1;
+        state.caption_timer = program::caption_put_time + 1;
     }
-    if (state.caption_timer == caption_erase_time) {
-        // One row below the caption too: the erase box reaches row 112.
-        program.screen.fill_box(219, 73, 284, 112, 0);
-        state.caption_timer = caption_rest_time;
+    if (state.caption_timer == program::caption_erase_time) {
+        display::fill(program.screen, display::caption_erase_box, 0);
+        state.caption_timer = program::caption_rest_time;
         if (state.twinkle_stage > 0 && state.twinkle_x > 203) state.twinkle_stage = 0;
     }
-    if (state.caption_timer > caption_rest_time) state.caption_timer = caption_rest_time;
+    if (state.caption_timer > program::caption_rest_time)
+        state.caption_timer = program::caption_rest_time;
 }
 
 }  // namespace velvetreel::scene

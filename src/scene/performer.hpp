@@ -2,18 +2,18 @@
 #pragma once
 
 #include "display/sprites.hpp"
-#include "flow/program.hpp"
+#include "program/program.hpp"
 
 namespace velvetreel::scene {
 
 // put_sprite of `sprite` at its place in the sprite table.
-void put_at_place(flow::Program& program, display::Sprite sprite);
+void put_at_place(program::Program& program, display::Sprite sprite);
 
-void mouth_hold_step(flow::Program& program);
-void eyes_step(flow::Program& program);
-void mouth_step(flow::Program& program);
-void hands_step(flow::Program& program);
-void foot_step(flow::Program& program);
-void caption_step(flow::Program& program);
+void mouth_hold_step(program::Program& program);
+void eyes_step(program::Program& program);
+void mouth_step(program::Program& program);
+void hands_step(program::Program& program);
+void foot_step(program::Program& program);
+void caption_step(program::Program& program);
 
 }  // namespace velvetreel::scene

@@ -1,12 +1,10 @@
 #include "scene/twinkle.hpp"
 
+#include "display/scene_layout.hpp"
+
 namespace velvetreel::scene {
 
 namespace {
-
-bool is_star(int attribute) {
-    return attribute == 1 || attribute == 3 || attribute == 9 || attribute == 15;
-}
 
 // The four arm pixels at distance d, in the order left, right, up, down.
 template <typename Action>
@@ -17,13 +15,13 @@ void for_each_arm(int d, Action action) {
     action(0, d);
 }
 
-void draw_arms(flow::Program& program, int d, int attribute) {
+void draw_arms(program::Program& program, int d, int attribute) {
     const int x = program.state.twinkle_x, y = program.state.twinkle_y;
     for_each_arm(d, [&](int dx, int dy) { program.screen.set_pixel(x + dx, y + dy, attribute); });
 }
 
-void restore_arms(flow::Program& program, int d) {
-    flow::SceneState& state = program.state;
+void restore_arms(program::Program& program, int d) {
+    program::SceneState& state = program.state;
     const int x = state.twinkle_x, y = state.twinkle_y;
     for_each_arm(
         d, [&](int dx, int dy) { program.screen.set_pixel(x + dx, y + dy, state.saved(dx, dy)); });
@@ -31,12 +29,15 @@ void restore_arms(flow::Program& program, int d) {
 
 }  // namespace
 
-void twinkle_start(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void twinkle_start(program::Program& program) {
+    program::SceneState& state = program.state;
     if (100 * program.random_real() < 75) return;
-    const auto x = static_cast<int>(flow::round_half_even(200 * program.random_real() + 115));
-    const auto y = static_cast<int>(flow::round_half_even(36 * program.random_real() + 78));
-    if (!is_star(program.screen.read_pixel(x, y))) return;
+    using display::star_band;
+    const auto x = static_cast<int>(
+        program::round_half_even(display::star_band_width * program.random_real() + star_band.x1));
+    const auto y = static_cast<int>(
+        program::round_half_even(display::star_band_height * program.random_real() + star_band.y1));
+    if (!display::is_star_attribute(program.screen.read_pixel(x, y))) return;
     program.boundary();
     state.twinkle_x = static_cast<std::int16_t>(x);
     state.twinkle_y = static_cast<std::int16_t>(y);
@@ -47,8 +48,8 @@ void twinkle_start(flow::Program& program) {
                 static_cast<std::int16_t>(program.screen.read_pixel(x + dx, y + dy));
 }
 
-void twinkle_step(flow::Program& program) {
-    flow::SceneState& state = program.state;
+void twinkle_step(program::Program& program) {
+    program::SceneState& state = program.state;
     program.boundary();
     ++state.twinkle_tick;
     if (state.twinkle_tick % 2 != 0) ++state.twinkle_stage;

@@ -10,19 +10,12 @@
 #include "display/run_time_error.hpp"
 #include "display/screen.hpp"
 #include "pc/machine.hpp"
+#include "support/display_memory.hpp"
 #include "support/test_host.hpp"
 
 namespace velvetreel::display {
 
-// The attribute of pixel (x, y) of `page`, read straight from the planes.
-inline int attribute_at(const pc::Video& video, int page, int x, int y) {
-    const std::size_t byte = static_cast<std::size_t>(page) * pc::page_bytes +
-                             static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
-    int attribute = 0;
-    for (int k = 0; k < pc::plane_count; ++k)
-        attribute |= ((video.plane(k)[byte] >> (7 - x % 8)) & 1) << k;
-    return attribute;
-}
+using testing::attribute_at;
 
 // Every attribute of a page, row-major.
 inline std::vector<int> page_picture(const pc::Video& video, int page) {

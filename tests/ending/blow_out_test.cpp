@@ -38,7 +38,8 @@ struct EndingRun {
         observer.attach(show);
         try {
             play_blow_out(show.program);
-        } catch (const flow::ProgramEnd& end) {
+            play_closing_titles(show.program);
+        } catch (const program::ProgramEnd& end) {
             exit_status = end.exit_status;
         }
     }
@@ -111,7 +112,7 @@ TEST_P(Ending, TheFlareStaysWithinItsColumnsAndTheFourRowsAboveTheWick) {
 
 TEST_P(Ending, EachFlareStepIsSevenPixelsSpreadingByHalfAColumnAStep) {
     const int candle_top = GetParam();
-    flow::Random mirror;
+    program::Random mirror;
     mirror.set_state(run().random_at_start);
     static constexpr int colours[] = {15, 14, 12, 4};
     int colour = 0;
@@ -142,7 +143,7 @@ TEST_P(Ending, EachFlareStepIsSevenPixelsSpreadingByHalfAColumnAStep) {
 // picture must have been on the screen.
 TEST_P(Ending, EverySmokeFrameShowsTheParticlesWhereTheirDrawsTakeThem) {
     const int candle_top = GetParam();
-    flow::Random mirror;
+    program::Random mirror;
     mirror.set_state(run().random_at_start);
     for (int i = 0; i < 20 * 7 * 2; ++i)
         mirror.random_real();  // the flare's draws

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "show_fixture.hpp"
+#include "display/scene_layout.hpp"
+#include "support/display_memory.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::testing {
 
@@ -25,22 +27,15 @@ class PageImage {
     }
     bool empty() const { return planes_[0].empty(); }
     int at(int x, int y) const {
-        const std::size_t byte = static_cast<std::size_t>(y * pc::bytes_per_row + x / 8);
-        const int bit = 7 - x % 8;
-        int attribute = 0;
-        for (int k = 0; k < pc::plane_count; ++k)
-            if ((planes_[static_cast<std::size_t>(k)][byte] >> bit) & 1) attribute |= 1 << k;
-        return attribute;
+        const std::uint8_t* const planes[pc::plane_count] = {planes_[0].data(), planes_[1].data(),
+                                                             planes_[2].data(), planes_[3].data()};
+        return attribute_in_planes(planes, pixel_byte(0, x, y), x);
     }
     friend bool operator==(const PageImage&, const PageImage&) = default;
 
   private:
     std::array<std::vector<std::uint8_t>, pc::plane_count> planes_;
 };
-
-// clang-format off
-inline constexpr std::array<int, 16> dark_room_colours = {0, 0, 0, 9, 0, 0, 8, 8, 0, 1, 2, 3, 4, 0, 6, 7};
-// clang-format on
 
 enum class Lighting { identity, dark, black, without_room_light, other };
 
@@ -50,7 +45,7 @@ inline Lighting lighting(const pc::Video& video) {
     for (int i = 0; i < 16; ++i) {
         const int c = p[static_cast<std::size_t>(i)];
         identity = identity && c == i;
-        dark = dark && c == dark_room_colours[static_cast<std::size_t>(i)];
+        dark = dark && c == display::dark_room_palette[static_cast<std::size_t>(i)];
         black = black && c == 0;
         without_room = without_room && c == (i == 5 || i == 13 ? 0 : i);
     }

@@ -106,14 +106,13 @@ TEST(HeadlessF1, DuringTheShowLeavesAtOnceWithStatus0) {
 TEST(HeadlessFileError, AMissingPlaneFileEndsWithStatus1AndSaysWhich) {
     const auto data = fresh_directory("flow-missing-data");
     const auto dir = fresh_directory("flow-missing");
-    ::testing::internal::CaptureStderr();
     const auto result = run_headless({"--data", data.string(), "--keys", "wait:Enter wait:x",
                                       "--shot", "wait2=" + (dir / "f.txt").string()});
-    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(err.find("velvetreel: " + (data / "TAMVOREL.BLU").string() + ": not found"),
+    EXPECT_NE(result.err.find("velvetreel: " + (data / "TAMVOREL.BLU").string() +
+                              ": not found; looked for in: " + data.string() + ", ."),
               std::string::npos)
-        << err;
+        << result.err;
     const auto shot = read_text_shot(dir / "f.txt");
     std::string screen;
     for (const auto& row : shot.rows)

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "flow_fixture.hpp"
+#include "support/program_rig.hpp"
 
 namespace velvetreel::flow {
 namespace {
+
+using namespace program;
 
 using testing::ProgramRig;
 using testing::row_of;

@@ -1,6 +1,6 @@
 // The start-up sequence as a whole: the scene state the show starts from, the F1 trap before
 // and after arming, the picture load's retry and every way out of the run.
-#include "flow/program.hpp"
+#include "program/program.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,14 @@
 #include <ostream>
 #include <string>
 
-#include "flow/exits.hpp"
-#include "flow_fixture.hpp"
-#include "support/native_only.hpp"
+#include "flow/start_up.hpp"
+#include "program/exits.hpp"
+#include "support/program_rig.hpp"
 
 namespace velvetreel::flow {
 namespace {
+
+using namespace program;
 
 using testing::ProgramRig;
 using testing::row_of;
@@ -48,7 +50,7 @@ TEST_F(Run, TheFirstFrameStartsFromTheInitialSceneState) {
     rig.host.quit_after_frame = 2;
     SceneState at_first_frame;
     std::uint32_t random_state = 0;
-    input::KeyBytes f9, f2;
+    display::KeyBytes f9, f2;
     bool trap_armed = false;
     ErrorHandler handler = ErrorHandler::none;
     int flame_cursor = -1;
@@ -89,8 +91,8 @@ TEST_F(Run, TheFirstFrameStartsFromTheInitialSceneState) {
     EXPECT_TRUE(trap_armed);
     EXPECT_EQ(handler, ErrorHandler::quick_exit);
     EXPECT_EQ(flame_cursor, 0);
-    EXPECT_EQ(f9, input::KeyBytes::character('Z'));
-    EXPECT_EQ(f2, input::KeyBytes::extended(pc::scan::f2));
+    EXPECT_EQ(f9, display::KeyBytes::character('Z'));
+    EXPECT_EQ(f2, display::KeyBytes::extended(pc::scan::f2));
     expect_quick_exit_screen(rig.host.at_end);
 }
 
@@ -186,15 +188,13 @@ TEST_F(Load, AFileThatBecomesReadableIsPickedUp) {
 }
 
 TEST_F(Load, AFileThatStaysMissingEndsInTheFileErrorScreen) {
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_program(rig->program), 1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rig->host.exit_status, 1);
     EXPECT_EQ(rig->host.last_frame_started, 0);
-    if (testing::standard_error_captured) {
-        EXPECT_NE(err.find("velvetreel: "), std::string::npos);
-        EXPECT_NE(err.find("TAMVOREL.GRN: not found"), std::string::npos) << err;
-    }
+    ASSERT_EQ(rig->host.error_lines.size(), 1u);
+    EXPECT_NE(rig->host.error_lines[0].find("TAMVOREL.GRN: not found; looked for in: "),
+              std::string::npos)
+        << rig->host.error_lines[0];
     ASSERT_EQ(rig->host.at_waits.size(), 2u);
     std::string screen;
     for (const auto& row : rig->host.at_waits[1].rows)
@@ -215,6 +215,8 @@ TEST_F(Load, AFileThatStaysMissingEndsInTheFileErrorScreen) {
 namespace velvetreel::flow {
 namespace {
 
+using namespace program;
+
 struct BadFileCase {
     const char* name;
     void (*make)(const std::filesystem::path& file);
@@ -233,15 +235,13 @@ TEST_P(BadPlaneFile, EndsInTheFileErrorScreenWithStatus1) {
     std::filesystem::remove(red);
     GetParam().make(red);
     ProgramConfig config;
-    config.data_directories = {data.path};
+    config.data_directories = {data.path.string()};
     testing::ProgramRig rig(testing::machine_config(), config);
     rig.host.keys_for_waits = {testing::enter_key(), testing::typed('q')};
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_program(rig.program), 1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    if (testing::standard_error_captured) {
-        EXPECT_EQ(err, "velvetreel: " + red.string() + ": " + GetParam().words + "\n");
-    }
+    EXPECT_EQ(rig.host.error_lines,
+              std::vector<std::string>{red.string() + ": " + GetParam().words +
+                                       "; looked for in: " + data.path.string()});
     ASSERT_EQ(rig.host.at_waits.size(), 2u);
     std::string screen;
     for (const auto& row : rig.host.at_waits[1].rows)

@@ -29,7 +29,7 @@ TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
     EXPECT_EQ(machine.speed, 3.0);
     EXPECT_EQ(machine.clock_start, HeadlessHost::default_clock)
         << "headless runs start at a fixed time of day, so that they repeat";
-    const flow::ProgramConfig program = program_config(options);
+    const program::ProgramConfig program = program_config(options);
     EXPECT_EQ(program.command_tail, "12");
     ASSERT_GE(program.data_directories.size(), 3u);
     EXPECT_EQ(program.data_directories[0], "scenes");

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/flow_fixture.hpp"
+#include "support/program_rig.hpp"
 
 namespace velvetreel::input {
 namespace {
+
+using display::KeyBytes;
 
 using testing::function_key;
 using testing::ProgramRig;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "flow/flow_fixture.hpp"
 #include "input/commands.hpp"
+#include "support/program_rig.hpp"
 
 namespace velvetreel::input {
 namespace {
+
+using display::KeyBytes;
 
 using testing::function_key;
 using testing::ProgramRig;
@@ -106,7 +108,7 @@ TEST_F(HelpBox, F1DuringTheWaitActsOnlyAfterTheNextKeyAndBeforeTheBoxIsCleared) 
     rig.machine.register_key_trap(pc::scan::f1);
     rig.machine.arm_key_trap();
     rig.host.keys_for_waits = {testing::f1_key(), typed('a'), testing::enter_key()};
-    EXPECT_THROW(show_help_box(rig.program), flow::ProgramEnd);
+    EXPECT_THROW(show_help_box(rig.program), program::ProgramEnd);
     // F1 gave the wait nothing; the 'a' ended that read and the next step boundary left.
     ASSERT_EQ(rig.host.keys_for_waits.size(), 1u);
     EXPECT_TRUE(rig.host.left_graphics);

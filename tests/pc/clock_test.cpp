@@ -42,18 +42,5 @@ TEST(Clock, WrapsAtMidnight) {
     EXPECT_EQ(clock.read(2 * ns_per_second), (TimeOfDay{0, 0, 1, 50}));
 }
 
-TEST(Clock, WithoutAStartItBeginsAtTheRealTimeOfDay) {
-    const TimeOfDay before = real_time_of_day();
-    Clock clock{std::nullopt};
-    const TimeOfDay first = clock.read(123 * ns_per_second);
-    const TimeOfDay after = real_time_of_day();
-    const auto t = first.total_hundredths();
-    if (before.total_hundredths() <= after.total_hundredths()) {  // not across midnight
-        EXPECT_GE(t, before.total_hundredths());
-        EXPECT_LE(t, after.total_hundredths());
-    }
-    EXPECT_EQ(clock.read(124 * ns_per_second).total_hundredths(), (t + 100) % hundredths_per_day);
-}
-
 }  // namespace
 }  // namespace velvetreel::pc

@@ -170,5 +170,24 @@ TEST(MachineClock, ReadsTheConfiguredStartThenRunsOnEmulatedTime) {
     EXPECT_EQ(machine.time_of_day(), (TimeOfDay{8, 0, 1, 25}));
 }
 
+// Without a start the clock asks the host's wall clock once, at its first reading, and runs on
+// emulated time from there.
+TEST(MachineClock, WithoutAStartItBeginsAtTheHostsWallClockAtTheFirstReading) {
+    struct CountingHost : testing::TestHost {
+        int asked = 0;
+        TimeOfDay wall_clock() override {
+            ++asked;
+            return TimeOfDay{21, 30, 0, 0};
+        }
+    } host;
+    Machine machine{MachineConfig{}, host};
+    machine.spend(5'000'000'000);
+    EXPECT_EQ(host.asked, 0);
+    EXPECT_EQ(machine.time_of_day(), (TimeOfDay{21, 30, 0, 0}));
+    machine.spend(2'000'000'000);
+    EXPECT_EQ(machine.time_of_day(), (TimeOfDay{21, 30, 2, 0}));
+    EXPECT_EQ(host.asked, 1);
+}
+
 }  // namespace
 }  // namespace velvetreel::pc

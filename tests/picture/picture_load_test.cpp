@@ -67,7 +67,7 @@ struct PictureLoadTest : ScreenTest {
     std::optional<RunTimeError> load(const fs::path& path, int mask = 15) {
         screen.select_write_planes(mask);
         try {
-            load_plane_file(screen, path);
+            load_plane_file(screen, path.parent_path().string(), path.filename().string());
         } catch (const RunTimeError& error) {
             return error;
         }
@@ -92,6 +92,27 @@ TEST_F(PictureLoadTest, FullPlaneFilesFillPageZeroAndLeaveEveryOtherByteAlone) {
                          : before[static_cast<std::size_t>(k) * pc::plane_bytes + i];
             ASSERT_EQ(video.plane(k)[i], expected) << "plane " << k << " byte " << i;
         }
+}
+
+// The PC's disk knew no case: a folder of lower-case or mixed-case names is the same scene, and
+// an exact name is preferred where both stand.
+TEST_F(PictureLoadTest, PlaneFileNamesAreMatchedWithoutRegardToCase) {
+    const auto blue = plane_file(8000, 8000, 41);
+    const auto other = plane_file(8000, 8000, 42);
+    for (const char* name : {"tamvorel.blu", "Tamvorel.Blu", "TAMVOREL.blu"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        write_file(file(name), blue);
+        std::fill_n(video.plane(0), 8000, std::uint8_t{0});
+        EXPECT_FALSE(load(file("TAMVOREL.BLU"), 1));
+        ASSERT_TRUE(std::equal(blue.begin() + 7, blue.end(), video.plane(0)));
+    }
+    write_file(file("TAMVOREL.BLU"), other);
+    EXPECT_FALSE(load(file("TAMVOREL.BLU"), 1));
+    EXPECT_TRUE(std::equal(other.begin() + 7, other.end(), video.plane(0)));
+    EXPECT_EQ(choose_data_directory(machine, std::vector<std::string>{directory.string()}),
+              directory.string());
 }
 
 struct HeaderCase {
@@ -218,7 +239,7 @@ TEST_F(PictureLoadTest, WithoutTheGreenFileTheLoadStopsThereAfterTheBluePlane) {
     write_file(file("TAMVOREL.INT"), plane_file(8000, 8000, 23));
     SpriteTable sprites;
     try {
-        load_scene_picture(screen, sprites, directory, just_run);
+        load_scene_picture(screen, sprites, directory.string(), just_run);
         FAIL() << "the load went on without TAMVOREL.GRN";
     } catch (const RunTimeError& error) {
         EXPECT_EQ(error.code, ErrorCode::file_not_found);
@@ -250,7 +271,7 @@ TEST_F(PictureLoadTest, ARetriedStepPicksUpAFileThatAppearedMeanwhile) {
             step();
         }
     };
-    load_scene_picture(screen, sprites, directory, retry_once);
+    load_scene_picture(screen, sprites, directory.string(), retry_once);
     EXPECT_EQ(failures, 1);
     // Green is plane 1: the retry stored into it alone, with the mask its step had set.
     for (int y = 53; y < 200; ++y)
@@ -321,19 +342,20 @@ TEST_F(PictureLoadTest, EverySpriteHoldsItsRectangleOfThePicture) {
     }
 }
 
-TEST(DataDirectory, TheFirstDirectoryHoldingAPlaneFileWins) {
+TEST_F(PictureLoadTest, TheFirstDirectoryHoldingAPlaneFileWins) {
     const auto base = fs::temp_directory_path() / ("velvetreel-dirs-" + std::to_string(::getpid()));
     fs::remove_all(base);
     for (const char* d : {"empty", "second", "third"})
         fs::create_directories(base / d);
     write_file(base / "second" / "TAMVOREL.INT", {1});
     write_file(base / "third" / "TAMVOREL.BLU", {1});
-    const std::vector<fs::path> all = {base / "missing", base / "empty", base / "second",
-                                       base / "third"};
-    EXPECT_EQ(choose_data_directory(all), base / "second");
-    const std::vector<fs::path> none = {base / "missing", base / "empty"};
-    EXPECT_EQ(choose_data_directory(none), base / "missing");
-    EXPECT_EQ(choose_data_directory({}), fs::path("."));
+    const auto in_base = [&](const char* d) { return (base / d).string(); };
+    const std::vector<std::string> all = {in_base("missing"), in_base("empty"), in_base("second"),
+                                          in_base("third")};
+    EXPECT_EQ(choose_data_directory(machine, all), in_base("second"));
+    const std::vector<std::string> none = {in_base("missing"), in_base("empty")};
+    EXPECT_EQ(choose_data_directory(machine, none), in_base("missing"));
+    EXPECT_EQ(choose_data_directory(machine, {}), ".");
     fs::remove_all(base);
 }
 

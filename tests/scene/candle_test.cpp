@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scene/candle.hpp"
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::scene {
 namespace {
@@ -64,7 +64,7 @@ TEST(DrawFlame, SevenPixelsXBeforeYEachTakingTheNextColour) {
         show.program.random.set_state(seed);
         show.program.screen.fill_box(146, 71, 170, 75, 0);
         const int first_colour_cursor = show.program.flame.cursor;
-        flow::Random mirror;
+        program::Random mirror;
         mirror.set_state(seed);
         std::vector<std::vector<int>> expected(5, std::vector<int>(2, 0));
         static constexpr int colours[] = {15, 14, 12, 4};
@@ -91,7 +91,7 @@ TEST(DrawFlame, ADrawOfExactlyOneHalfPutsThePixelInColumn148) {
     testing::Show show;
     // The last of the seven pixels, so that nothing draws over it: its x draw is the 13th.
     show.program.random.set_state(testing::random_state_before(0.5, 12));
-    flow::Random mirror = show.program.random;
+    program::Random mirror = show.program.random;
     for (int i = 0; i < 12; ++i)
         mirror.random_real();
     ASSERT_EQ(mirror.random_real(), 0.5);

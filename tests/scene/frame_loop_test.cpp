@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scene/frame_loop.hpp"
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::scene {
 namespace {
@@ -28,7 +28,7 @@ struct FrameLook {
 // was redrawn.
 std::vector<FrameLook> look_at_frames(int frames) {
     testing::Show show;
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     state.caption_armed = 1;
     std::vector<FrameLook> looks;
     int tick_before = 0;
@@ -148,7 +148,7 @@ TEST(EndingCountdown, BannerAndSingingAtFiveSilenceAtFifteenHandOverAtThirty) {
     testing::Show show;
     std::vector<CountdownLook> looks(1, CountdownLook{});
     show.host.on_frame_finished = [&](pc::Machine&, int frame) {
-        flow::SceneState& state = show.program.state;
+        program::SceneState& state = show.program.state;
         if (frame == 3) {  // what Esc does, on the first full frame
             state.singing = -1;
             state.playing = -1;

@@ -5,7 +5,7 @@
 #include "ending/blow_out.hpp"
 #include "ending_observer.hpp"
 #include "scene/frame_loop.hpp"
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ void ending_pace() {
     const std::int64_t start = show.machine.now_ns();
     try {
         ending::play_blow_out(show.program);
-    } catch (const flow::ProgramEnd&) {
+    } catch (const program::ProgramEnd&) {
     }
     std::printf("flare (mouth, 20 steps, flame out): %.3f s emulated\n",
                 seconds(observer.flare_end_ns - start) / slowdown);
@@ -53,7 +53,7 @@ void ending_pace() {
     const std::int64_t normal_start = normal.machine.now_ns();
     try {
         ending::play_blow_out(normal.program);
-    } catch (const flow::ProgramEnd&) {
+    } catch (const program::ProgramEnd&) {
     }
     std::printf("whole ending, blow-out to exit: %.2f s emulated\n",
                 seconds(normal.machine.now_ns() - normal_start));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scene/performer.hpp"
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::scene {
 namespace {
@@ -45,7 +45,7 @@ TEST(Caption, TheEraseDropsARunningTwinkleOnlyRightOfColumn203) {
     };
     for (const Case c : {Case{204, 3, 0}, Case{203, 3, 3}, Case{250, 1, 0}, Case{250, 0, 0}}) {
         testing::Show show;
-        flow::SceneState& state = show.program.state;
+        program::SceneState& state = show.program.state;
         state.caption_armed = 1;
         state.caption_timer = 299;
         state.twinkle_x = static_cast<std::int16_t>(c.twinkle_x);
@@ -58,7 +58,7 @@ TEST(Caption, TheEraseDropsARunningTwinkleOnlyRightOfColumn203) {
 
 TEST(Eyes, ABlinkShowsOpenHalfShutHalfOpenAndEndsOnTheSixthFrame) {
     testing::Show show;
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     state.blink_wait = 14;  // the fifteenth idle frame always starts a blink
     const Sprite sequence[] = {Sprite::eyes_open, Sprite::eyes_half, Sprite::eyes_shut,
                                Sprite::eyes_half, Sprite::eyes_open};
@@ -80,7 +80,7 @@ TEST(Eyes, AnIdleFrameStartsABlinkWhenTheWaitReaches15TimesTheDraw) {
             testing::Show show;
             show.program.state.blink_wait = static_cast<std::int16_t>(wait);
             show.program.random.set_state(seed);
-            flow::Random mirror = show.program.random;
+            program::Random mirror = show.program.random;
             const bool starts = !(wait + 1 < 15 * mirror.random_real());
             eyes_step(show.program);
             EXPECT_EQ(show.program.state.blink_stage, starts ? 1 : 0) << seed << " " << wait;
@@ -92,7 +92,7 @@ TEST(Eyes, AnIdleFrameStartsABlinkWhenTheWaitReaches15TimesTheDraw) {
 
 TEST(LongNote, EyesHalfMouthWideAndTheBlinkFrozen) {
     testing::Show show;
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     state.long_note = 1;
     state.singing = 1;
     state.blink_stage = 2;
@@ -114,7 +114,7 @@ TEST(LongNote, EyesHalfMouthWideAndTheBlinkFrozen) {
 
 TEST(Mouth, NotSingingRestsAndAHeldMouthKeepsItsShape) {
     testing::Show show;
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     mouth_step(show.program);
     EXPECT_TRUE(show.shows_at_place(Sprite::mouth_rest));
     state.singing = 1;
@@ -132,11 +132,11 @@ TEST(Mouth, RepeatsOfTheLastShapeAreChosenAgainWithBothDrawsOnEveryTry) {
     for (std::uint32_t seed = 11; seed < 0xFFFFFF; seed += 0x00A3C1) {
         for (int last : {0, 1, 2, 3}) {
             testing::Show show;
-            flow::SceneState& state = show.program.state;
+            program::SceneState& state = show.program.state;
             state.singing = 1;
             state.last_mouth = static_cast<std::int16_t>(last);
             show.program.random.set_state(seed);
-            flow::Random mirror = show.program.random;
+            program::Random mirror = show.program.random;
             mouth_step(show.program);
 
             if (100 * mirror.random_real() > 75) {
@@ -167,7 +167,7 @@ TEST(Hands, AtRestUnlessPlayingThenANewFrameOnlyWhenTheHoldFellBack) {
     std::vector<int> seen(4, 0);
     for (std::uint32_t seed = 5; seed < 0xFFFFFF; seed += 0x01F00F) {
         testing::Show show;
-        flow::SceneState& state = show.program.state;
+        program::SceneState& state = show.program.state;
         hands_step(show.program);
         EXPECT_TRUE(show.shows_at_place(Sprite::hands_1));
 
@@ -179,7 +179,7 @@ TEST(Hands, AtRestUnlessPlayingThenANewFrameOnlyWhenTheHoldFellBack) {
 
         state.mouth_hold = 0;
         show.program.random.set_state(seed);
-        flow::Random mirror = show.program.random;
+        program::Random mirror = show.program.random;
         const int pick = testing::nearest(3 * mirror.random_real() + 1);
         hands_step(show.program);
         EXPECT_TRUE(show.shows_at_place(frames[pick - 1])) << seed;
@@ -194,7 +194,7 @@ TEST(Foot, TogglesWhenTheDrawIsAbove75AndShowsItsFrameEveryTime) {
         testing::Show show;
         show.program.state.playing = 1;
         show.program.random.set_state(seed);
-        flow::Random mirror = show.program.random;
+        program::Random mirror = show.program.random;
         const bool toggles = 100 * mirror.random_real() > 75;
         foot_step(show.program);
         EXPECT_EQ(show.program.state.foot_state, toggles ? 1 : -1);
@@ -208,7 +208,7 @@ TEST(MouthHold, FallsBackToZeroWhenItReachesFiveTimesTheDraw) {
             testing::Show show;
             show.program.state.mouth_hold = static_cast<std::int16_t>(hold);
             show.program.random.set_state(seed);
-            flow::Random mirror = show.program.random;
+            program::Random mirror = show.program.random;
             const bool falls = hold + 1 >= 5 * mirror.random_real();
             mouth_hold_step(show.program);
             EXPECT_EQ(show.program.state.mouth_hold, falls ? 0 : hold + 1) << seed;

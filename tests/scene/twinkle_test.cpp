@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "scene/twinkle.hpp"
-#include "show_fixture.hpp"
+#include "support/show_fixture.hpp"
 
 namespace velvetreel::scene {
 namespace {
@@ -56,7 +56,7 @@ TEST_P(TwinkleTiming, StagesGrowAndShrinkAndFinishAfterTheFramesTheTickAllows) {
     testing::Show show;
     paint_star_field(show);
     start_a_twinkle(show);
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     const int x = state.twinkle_x, y = state.twinkle_y;
     state.twinkle_tick = static_cast<std::int16_t>(GetParam().tick);
 
@@ -101,7 +101,7 @@ TEST(Twinkle, RestoresTheSavedCrossEvenWhereSomethingDrewOverIt) {
     testing::Show show;
     paint_star_field(show);
     start_a_twinkle(show);
-    flow::SceneState& state = show.program.state;
+    program::SceneState& state = show.program.state;
     const int x = state.twinkle_x, y = state.twinkle_y;
     while (state.twinkle_stage != 5)
         twinkle_step(show.program);
@@ -120,7 +120,7 @@ TEST(Twinkle, StartSavesTheNeighbourhoodAndDrawsNothing) {
     testing::Show show;
     paint_star_field(show);
     start_a_twinkle(show);
-    const flow::SceneState& state = show.program.state;
+    const program::SceneState& state = show.program.state;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
             const int expected = star_pattern(state.twinkle_x + dx, state.twinkle_y + dy);
@@ -137,7 +137,7 @@ TEST(Twinkle, StartsAtOddsOfOneInFourAtTheDrawnPointOfTheBand) {
     for (std::uint32_t seed = 1; seed < 0xFFFFFF; seed += 0x0F3A1D) {
         show.program.state.twinkle_stage = 0;
         show.program.random.set_state(seed);
-        flow::Random mirror;
+        program::Random mirror;
         mirror.set_state(seed);
         twinkle_start(show.program);
         if (100 * mirror.random_real() < 75) {

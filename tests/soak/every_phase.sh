@@ -131,17 +131,17 @@ for ending in "${endings[@]}"; do
     run_case notice "$ending" velvetreel::flow::show_notice \
         velvetreel::display::load_scene_picture "wait:Enter"
     run_case show "$ending" velvetreel::scene::draw_flame \
-        velvetreel::scene::ending_countdown_step "wait:Enter 300:Esc"
+        velvetreel::ending::ending_countdown_step "wait:Enter 300:Esc"
     run_case help-box "$ending" velvetreel::input::show_help_box \
-        velvetreel::scene::ending_countdown_step "wait:Enter 30:? wait:Enter 300:Esc"
-    run_case countdown "$ending" velvetreel::scene::ending_countdown_step \
+        velvetreel::ending::ending_countdown_step "wait:Enter 30:? wait:Enter 300:Esc"
+    run_case countdown "$ending" velvetreel::ending::ending_countdown_step \
         velvetreel::ending::play_blow_out "wait:Enter 30:Esc"
     run_case blow-out "$ending" flare rise_and_fade "wait:Enter 30:Esc"
     run_case smoke "$ending" rise_and_fade velvetreel::ending::play_closing_titles \
         "wait:Enter 30:Esc"
     run_case wipe "$ending" zoom_out_wipe film_strip "wait:Enter 30:Esc"
     run_case title-card "$ending" film_strip refreshes "wait:Enter 30:Esc"
-    run_case display-error "$ending" velvetreel::flow::show_display_error - \
+    run_case display-error "$ending" velvetreel::program::show_display_error - \
         "wait:Enter" --video-memory 128
 done
 

@@ -19,11 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "flow/program.hpp"
-#include "flow/scene_state.hpp"
+#include "flow/start_up.hpp"
 #include "host/key_script.hpp"
+#include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
+#include "program/program.hpp"
+#include "program/scene_state.hpp"
 #include "support/headless_run.hpp"
 
 #ifndef VELVETREEL_SOAK_FRAMES
@@ -60,7 +62,7 @@ std::vector<pc::Keystroke> show_keys() {
 
 struct FieldRange {
     const char* name;
-    std::int16_t flow::SceneState::*field;
+    std::int16_t program::SceneState::*field;
     int lowest;
     int highest;
     bool toggled = false;  // a flag toggled by negation: never 0
@@ -68,39 +70,39 @@ struct FieldRange {
 
 // clang-format off
 const std::array<FieldRange, 20> field_ranges = {{
-    {"singing",       &flow::SceneState::singing,       -1,   1, true},
-    {"playing",       &flow::SceneState::playing,       -1,   1, true},
-    {"long_note",     &flow::SceneState::long_note,      0,   1},
-    {"caption_armed", &flow::SceneState::caption_armed,  0,   1},
-    {"caption_timer", &flow::SceneState::caption_timer,  0, 301},
-    {"ending_count",  &flow::SceneState::ending_count,   0,   0},
-    {"frame_delay",   &flow::SceneState::frame_delay,   -1,  -1},
-    {"flicker_count", &flow::SceneState::flicker_count,  0,   3},
-    {"burn_count",    &flow::SceneState::burn_count,     0, 1199},
-    {"candle_top",    &flow::SceneState::candle_top,    74,  78},
-    {"twinkle_stage", &flow::SceneState::twinkle_stage,  0,   9},
-    {"twinkle_x",     &flow::SceneState::twinkle_x,      0, 319},
-    {"twinkle_y",     &flow::SceneState::twinkle_y,      0, 199},
-    {"twinkle_tick",  &flow::SceneState::twinkle_tick,   0,  10},
-    {"mouth_hold",    &flow::SceneState::mouth_hold,     0,   4},
-    {"last_mouth",    &flow::SceneState::last_mouth,     0,   3},
-    {"blink_stage",   &flow::SceneState::blink_stage,    0,   6},
-    {"blink_wait",    &flow::SceneState::blink_wait,     0,  15},
-    {"foot_state",    &flow::SceneState::foot_state,    -1,   1, true},
+    {"singing",       &program::SceneState::singing,       -1,   1, true},
+    {"playing",       &program::SceneState::playing,       -1,   1, true},
+    {"long_note",     &program::SceneState::long_note,      0,   1},
+    {"caption_armed", &program::SceneState::caption_armed,  0,   1},
+    {"caption_timer", &program::SceneState::caption_timer,  0, 301},
+    {"ending_count",  &program::SceneState::ending_count,   0,   0},
+    {"frame_delay",   &program::SceneState::frame_delay,   -1,  -1},
+    {"flicker_count", &program::SceneState::flicker_count,  0,   3},
+    {"burn_count",    &program::SceneState::burn_count,     0, 1199},
+    {"candle_top",    &program::SceneState::candle_top,    74,  78},
+    {"twinkle_stage", &program::SceneState::twinkle_stage,  0,   9},
+    {"twinkle_x",     &program::SceneState::twinkle_x,      0, 319},
+    {"twinkle_y",     &program::SceneState::twinkle_y,      0, 199},
+    {"twinkle_tick",  &program::SceneState::twinkle_tick,   0,  10},
+    {"mouth_hold",    &program::SceneState::mouth_hold,     0,   4},
+    {"last_mouth",    &program::SceneState::last_mouth,     0,   3},
+    {"blink_stage",   &program::SceneState::blink_stage,    0,   6},
+    {"blink_wait",    &program::SceneState::blink_wait,     0,  15},
+    {"foot_state",    &program::SceneState::foot_state,    -1,   1, true},
     {"twinkle_saved", nullptr,                          -1,  15},
 }};
 // clang-format on
 
 // Types a random show key every few frames and Enter whenever the program waits (the notice
 // and the help box); watches the scene state after every frame.
-class SoakHost final : public pc::Host {
+class SoakHost final : public host::SystemHost {
   public:
     explicit SoakHost(std::uint32_t seed) : random_(seed), keys_(show_keys()) {
         lowest_.fill(INT32_MAX);
         highest_.fill(INT32_MIN);
     }
 
-    flow::Program* program = nullptr;
+    program::Program* program = nullptr;
     long resident_at_start_kb = 0;
     long resident_at_end_kb = 0;
     int keys_typed = 0;
@@ -143,7 +145,7 @@ class SoakHost final : public pc::Host {
             if (frames_out_of_range++ == 0) first_bad_frame = frame;
         }
     }
-    void watch(const flow::SceneState& state, int frame) {
+    void watch(const program::SceneState& state, int frame) {
         for (std::size_t f = 0; f + 1 < field_ranges.size(); ++f)
             note(f, state.*field_ranges[f].field, frame);
         for (const auto& column : state.twinkle_saved)
@@ -164,9 +166,9 @@ TEST(Soak, RandomKeysForAMillionFramesKeepMemoryFlatAndEveryFieldInRange) {
     pc::MachineConfig machine_config;
     machine_config.clock_start = pc::TimeOfDay{12, 0, 0, 0};
     pc::Machine machine(machine_config, host);
-    flow::ProgramConfig config;
-    config.data_directories = {project_data_directory()};
-    flow::Program program(machine, config);
+    program::ProgramConfig config;
+    config.data_directories = {project_data_directory().string()};
+    program::Program program(machine, config);
     host.program = &program;
 
     const auto started = std::chrono::steady_clock::now();

@@ -2,14 +2,16 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::testing {
 
-class TestHost : public pc::Host {
+class TestHost : public host::SystemHost {
   public:
     // Keystrokes typed one at a time whenever the program waits with an empty buffer; when the
     // queue is empty the host asks the machine to quit.
@@ -23,6 +25,8 @@ class TestHost : public pc::Host {
     int quit_after_frame = -1;  // request quit once this frame has finished (-1: never)
     bool left_graphics = false;
     int exit_status = -1;
+    std::vector<std::string> error_lines;  // what the program sent to the error stream
+    pc::TimeOfDay wall_time{12, 0, 0, 0};  // what the wall clock reads
 
     void refresh(pc::Machine&) override { ++refreshes; }
     void idle(pc::Machine& machine) override {
@@ -35,6 +39,8 @@ class TestHost : public pc::Host {
         keys_for_waits.pop_front();
     }
     void beep(pc::Machine&) override { ++beeps; }
+    void error_line(std::string_view line) override { error_lines.emplace_back(line); }
+    pc::TimeOfDay wall_clock() override { return wall_time; }
     void frame_starting(pc::Machine& machine, int frame) override {
         last_frame_started = frame;
         for (const auto& [when, key] : keys_at_frames)

@@ -26,7 +26,7 @@ SITE, RUNNER, DATA = (sys.argv[1:4] + [None, None, None])[:3]
 CLOCK = "21:30:00.00"
 
 
-def run_headless(keys, shots, extra=(), data=None):
+def run_headless(keys, shots, extra=(), data=None, cwd=None):
     """Runs the headless runner; returns {moment: bytes of the shot file}."""
     folder = tempfile.mkdtemp(prefix="velvetreel-page-test-")
     try:
@@ -34,7 +34,8 @@ def run_headless(keys, shots, extra=(), data=None):
         for moment, ending in shots:
             args += ["--shot", "%s=%s/%s%s" % (moment, folder, moment, ending)]
         args += list(extra)  # last: it may end with the command tail
-        subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                       cwd=cwd)
         files = {}
         for moment, ending in shots:
             path = os.path.join(folder, moment + ending)
@@ -271,27 +272,34 @@ class MissingPlaneFileTest(PageTest):
         status = self.browser.evaluate("document.getElementById('status').textContent")
         self.assertIn("TAMVOREL.RED could not be loaded", status)
         self.browser.wait_for("velvetreel.keyWaits >= 2", 20)
+        # The runner in a folder of the same three files, looking in "." first as the page does
+        # (and then in its own folders, which its screen lists too, a few rows longer).
         data = tempfile.mkdtemp(prefix="velvetreel-data-")
         try:
             for name in ("TAMVOREL.BLU", "TAMVOREL.GRN", "TAMVOREL.INT"):
                 shutil.copy(os.path.join(DATA, name), data)
-            runner = run_headless("wait:Enter", [("wait2", ".txt")], data=data)
+            runner = run_headless("wait:Enter", [("wait2", ".txt")], data=".", cwd=data)
         finally:
             shutil.rmtree(data, ignore_errors=True)
-        page_lines = self.screen().split(b"\n")
-        runner_lines = runner["wait2.txt"].split(b"\n")
         self.assertIn(b"UNABLE TO LOAD THE SCENE PICTURE!", self.screen())
         self.assertIn(b"TAMVOREL.RED could not be loaded", self.screen())
-        self.assertIn(b"Looked for in: /data", self.screen())
-        # The same screen but for the folder it names.
-        for page_line, runner_line in zip(page_lines, runner_lines):
-            if b"Looked for in" not in runner_line:
-                self.assertEqual(page_line, runner_line)
+        self.assertIn(b"Looked for in: .  ", self.screen())
+
+        def without_folders(screen):
+            lines, inside = [], False
+            for line in screen.split(b"\n"):
+                inside = (inside or b"Looked for in" in line) and b"Press any key" not in line
+                if not inside and line.strip():
+                    lines.append(line)
+            return lines
+
+        self.assertEqual(without_folders(self.screen()), without_folders(runner["wait2.txt"]))
         self.browser.press("Enter")
         self.browser.wait_for("velvetreel.ended", 10)
         self.assertEqual(self.browser.evaluate("velvetreel.exitStatus"), 1)
-        self.assertIn("exit status 1",
-                      self.browser.evaluate("document.getElementById('status').textContent"))
+        status = self.browser.evaluate("document.getElementById('status').textContent")
+        self.assertIn("exit status 1", status)
+        self.assertIn("TAMVOREL.RED: not found", status, "the program's own error line")
 
     # The other tests need the whole site.
     test_notice_then_enter_starts_the_show = None

@@ -21,6 +21,16 @@ EM_JS(void, velvetreel_key_wait_starting, (int count), {
     Module.page.keyWaitStarting(count);
 });
 
+EM_JS(void, velvetreel_error_line, (const char* text, int length), {
+    Module.page.errorLine(UTF8ToString(text, length));
+});
+
+EM_JS(double, velvetreel_local_hundredths, (), {
+    const now = new Date();
+    return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+           Math.floor(now.getMilliseconds() / 10);
+});
+
 EM_JS(void, velvetreel_program_ended, (int exit_status), {
     Module.page.programEnded(exit_status);
 });
@@ -46,6 +56,14 @@ void ring_bell(int frequency_hz, int duration_ms) {
 
 void key_wait_starting(int count) {
     velvetreel_key_wait_starting(count);
+}
+
+void error_line(std::string_view line) {
+    velvetreel_error_line(line.data(), static_cast<int>(line.size()));
+}
+
+std::int64_t local_hundredths_since_midnight() {
+    return static_cast<std::int64_t>(velvetreel_local_hundredths());
 }
 
 void program_ended(int exit_status) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace velvetreel::host::web::page {
 
@@ -16,6 +17,10 @@ void wait(double milliseconds);
 void ring_bell(int frequency_hz, int duration_ms);
 // The `count`-th wait for a key of the run begins (1: the notice is on the screen).
 void key_wait_starting(int count);
+// One line of the program's for the error stream.
+void error_line(std::string_view line);
+// The browser's local time of day, in hundredths of a second since midnight.
+std::int64_t local_hundredths_since_midnight();
 // The program has ended with this status.
 void program_ended(int exit_status);
 

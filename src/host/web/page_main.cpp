@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/program.hpp"
+#include "flow/start_up.hpp"
 #include "host/options.hpp"
 #include "host/text_shot.hpp"
 #include "host/web/browser_keys.hpp"
@@ -18,20 +18,19 @@ namespace {
 
 using namespace velvetreel;
 
-// Where the page puts the plane files it fetched.
-constexpr const char* data_directory = "/data";
-
 struct Run {
     host::web::WebHost* host = nullptr;
     pc::Machine* machine = nullptr;
 };
 
 Run current;
-std::string message;       // why the last run did not start
-std::string exit_screen;   // the text screen the last run left
-std::string final_screen;  // the last run's last graphics screen, as text
+host::web::PageDisk disk;            // the plane files the page fetched
+std::vector<std::uint8_t> arriving;  // a file on its way in from the page
+std::string message;                 // why the last run did not start
+std::string exit_screen;             // the text screen the last run left
+std::string final_screen;            // the last run's last graphics screen, as text
 std::string screen_text;
-char key_name[32];
+char name_buffer[64];  // a key's name or a file's, written by the page
 
 pc::MachineConfig machine_config(const host::Options& options) {
     pc::MachineConfig config;
@@ -78,14 +77,14 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run(const char* arguments) {
     const host::Options& options = std::get<host::Options>(parsed);
     std::unique_ptr<host::web::WebHost> web_host;
     try {
-        web_host = std::make_unique<host::web::WebHost>(options);
+        web_host = std::make_unique<host::web::WebHost>(options, disk);
     } catch (const std::runtime_error& error) {
         message = error.what();
         return -1;
     }
-    flow::ProgramConfig config;
+    program::ProgramConfig config;
     config.command_tail = options.command_tail;
-    config.data_directories = {data_directory};
+    config.data_directories = {std::string(host::web::PageDisk::folder)};
     pc::Machine machine(machine_config(options), *web_host);
     current = {web_host.get(), &machine};
     const int status = flow::run_program(machine, config);
@@ -95,9 +94,23 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run(const char* arguments) {
     return status;
 }
 
-// Where the page writes KeyboardEvent.key before calling velvetreel_key_down.
-EMSCRIPTEN_KEEPALIVE char* velvetreel_key_name() {
-    return key_name;
+// Where the page writes KeyboardEvent.key before calling velvetreel_key_down, or a file's name
+// before velvetreel_add_file.
+EMSCRIPTEN_KEEPALIVE char* velvetreel_name_buffer() {
+    return name_buffer;
+}
+
+// Room for the `size` bytes of a file the page fetched, which it writes there.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* velvetreel_file_buffer(int size) {
+    arriving.assign(static_cast<std::size_t>(size > 0 ? size : 0), 0);
+    return arriving.data();
+}
+
+// The file now in the file buffer, named in the name buffer, goes on the page's disk.
+EMSCRIPTEN_KEEPALIVE void velvetreel_add_file() {
+    name_buffer[sizeof name_buffer - 1] = '\0';
+    disk.add(name_buffer, std::move(arriving));
+    arriving = {};
 }
 
 // A key went down on the page: bit 0 of `modifiers` Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Meta.
@@ -105,9 +118,9 @@ EMSCRIPTEN_KEEPALIVE char* velvetreel_key_name() {
 // key was typed on the PC, and above them the page's action (1 fullscreen, 2 screenshot,
 // 3 recording).
 EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
-    key_name[sizeof key_name - 1] = '\0';
+    name_buffer[sizeof name_buffer - 1] = '\0';
     const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
-    const auto result = host::web::browser_key(key_name, held, (modifiers & 8) != 0);
+    const auto result = host::web::browser_key(name_buffer, held, (modifiers & 8) != 0);
     const bool typed = result.keystroke && current.host;
     if (typed) current.host->queue_keystroke(*result.keystroke);
     int action = 0;

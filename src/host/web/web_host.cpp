@@ -1,5 +1,6 @@
 #include "host/web/web_host.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include "host/bell_tone.hpp"
 #include "host/text_shot.hpp"
+#include "host/text_util.hpp"
 #include "host/web/page_bridge.hpp"
 
 namespace velvetreel::host::web {
@@ -35,7 +37,23 @@ KeyScript parsed_script(const std::string& text) {
 
 }  // namespace
 
-WebHost::WebHost(const Options& options) : options_(options), script_(parsed_script(options.keys)) {
+void PageDisk::add(std::string name, std::vector<std::uint8_t> bytes) {
+    files_[std::move(name)] = std::move(bytes);
+}
+
+pc::FileContents PageDisk::read(std::string_view directory, std::string_view name,
+                                std::size_t limit) const {
+    if (directory != folder) return {pc::FileFault::no_directory, {}};
+    for (const auto& [file, bytes] : files_) {
+        if (!equals_ignoring_case(file, name)) continue;
+        const std::size_t size = std::min(limit, bytes.size());
+        return {pc::FileFault::none, {bytes.begin(), bytes.begin() + static_cast<long>(size)}};
+    }
+    return {pc::FileFault::not_found, {}};
+}
+
+WebHost::WebHost(const Options& options, const PageDisk& disk)
+    : options_(options), disk_(disk), script_(parsed_script(options.keys)) {
     rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
 }
 
@@ -71,6 +89,14 @@ void WebHost::idle(pc::Machine& machine) {
 
 void WebHost::beep(pc::Machine&) {
     if (options_.sound) page::ring_bell(bell_frequency_hz, bell_duration_ms);
+}
+
+void WebHost::error_line(std::string_view line) {
+    page::error_line(line);
+}
+
+pc::TimeOfDay WebHost::wall_clock() {
+    return pc::TimeOfDay::from_hundredths(page::local_hundredths_since_midnight());
 }
 
 void WebHost::frame_starting(pc::Machine& machine, int frame) {

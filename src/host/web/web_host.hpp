@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/key_script.hpp"
@@ -18,16 +20,37 @@
 
 namespace velvetreel::host::web {
 
+// The page's disk: one folder, "." (the page's own), holding the files the page fetched.
+class PageDisk {
+  public:
+    static constexpr std::string_view folder = ".";
+
+    void add(std::string name, std::vector<std::uint8_t> bytes);
+    // As the PC's disk: the name matched without regard to case.
+    pc::FileContents read(std::string_view directory, std::string_view name,
+                          std::size_t limit) const;
+
+  private:
+    std::map<std::string, std::vector<std::uint8_t>> files_;
+};
+
 class WebHost final : public pc::Host {
   public:
     // Throws std::runtime_error with a one-line message for a bad key script.
-    explicit WebHost(const Options& options);
+    WebHost(const Options& options, const PageDisk& disk);
 
     void refresh(pc::Machine& machine) override;
     // Lets a refresh pass, then types the script's next `wait` item; without one the program
     // waits for the viewer's keys.
     void idle(pc::Machine& machine) override;
     void beep(pc::Machine& machine) override;
+    pc::FileContents read_file(std::string_view directory, std::string_view name,
+                               std::size_t limit) override {
+        return disk_.read(directory, name, limit);
+    }
+    // To the browser's console, and the page's status line.
+    void error_line(std::string_view line) override;
+    pc::TimeOfDay wall_clock() override;
     void frame_starting(pc::Machine& machine, int frame) override;
     void frame_finished(pc::Machine& machine, int frame) override;
     void key_wait_starting(pc::Machine& machine, int count) override;
@@ -52,6 +75,7 @@ class WebHost final : public pc::Host {
     static bool blink_on_at(std::int64_t emulated_ns);
 
     Options options_;
+    const PageDisk& disk_;
     KeyScript script_;
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;

@@ -1,0 +1,35 @@
+// What the hosts take from the operating system for the machine: its disk and the wall clock.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "pc/clock.hpp"
+#include "pc/files.hpp"
+#include "pc/host.hpp"
+
+namespace velvetreel::host {
+
+// At most `limit` bytes of `name` in `directory`. The PC's disk knew no case: when no file has
+// the name exactly, the first entry of the directory that matches it without regard to case
+// is read.
+pc::FileContents read_disk_file(std::string_view directory, std::string_view name,
+                                std::size_t limit);
+
+// The local time of day now, to the hundredth.
+pc::TimeOfDay local_time_of_day();
+
+// A host whose disk and wall clock are the system's; it drops the program's error lines. The
+// hosts build on it (and write those lines to their error stream), as do the hosts of the
+// tests, the benchmarks and the fuzzers.
+class SystemHost : public pc::Host {
+  public:
+    pc::FileContents read_file(std::string_view directory, std::string_view name,
+                               std::size_t limit) override {
+        return read_disk_file(directory, name, limit);
+    }
+    void error_line(std::string_view) override {}
+    pc::TimeOfDay wall_clock() override { return local_time_of_day(); }
+};
+
+}  // namespace velvetreel::host
