@@ -244,6 +244,43 @@ class PageTest(unittest.TestCase):
         finally:
             shutil.rmtree(downloads, ignore_errors=True)
 
+    def test_the_picture_keeps_its_4_3_shape_in_the_middle_as_the_page_resizes(self):
+        self.open(clock=CLOCK)
+        for width, height in ((1000, 500), (600, 900), (1024, 768)):
+            self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                              deviceScaleFactor=1, mobile=False)
+            # Laid out again within a moment: 4:3, filling the stage one way, in its middle.
+            self.browser.wait_for("""(() => {
+                if (innerWidth !== %d || innerHeight !== %d) return false;
+                const s = document.getElementById("stage").getBoundingClientRect();
+                const c = document.getElementById("screen").getBoundingClientRect();
+                return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&
+                       (Math.abs(c.width - s.width) < 1 || Math.abs(c.height - s.height) < 1) &&
+                       Math.abs((c.left - s.left) - (s.right - c.right)) <= 1.5 &&
+                       Math.abs((c.top - s.top) - (s.bottom - c.bottom)) <= 1.5;
+            })()""" % (width, height), 5)
+        self.assertEqual(self.browser.evaluate(
+            "getComputedStyle(document.getElementById('screen')).imageRendering"), "pixelated")
+
+    def test_the_display_error_rings_the_bell_once_the_viewer_has_typed_unless_muted(self):
+        self.open(clock=CLOCK, adapter="mda")
+        self.browser.press("Enter")
+        self.browser.wait_for("velvetreel.keyWaits >= 2", 10)
+        runner = run_headless("wait:Enter", [("wait2", ".txt")], ["--adapter", "mda"])
+        self.assertEqual(self.screen(), runner["wait2.txt"])
+        self.assertIn(b"UNRECOVERABLE VIDEO/DISPLAY ERROR!", self.screen())
+        self.browser.wait_for("velvetreel.beeps === 1", 5)
+        self.browser.press("Enter")
+        self.browser.wait_for("velvetreel.ended", 5)
+        # Muted, the next run's bell is silent.
+        self.browser.evaluate("document.getElementById('mute').click()")
+        self.browser.evaluate("document.getElementById('play-again').click()")
+        self.browser.wait_for("!velvetreel.ended && velvetreel.keyWaits === 1", 10)
+        self.browser.press("Enter")
+        self.browser.wait_for("velvetreel.keyWaits >= 2", 10)
+        time.sleep(0.5)
+        self.assertEqual(self.browser.evaluate("velvetreel.beeps"), 1)
+
     def wait_for_file(self, path, timeout=10):
         deadline = time.monotonic() + timeout
         while not (os.path.exists(path) and os.path.getsize(path) > 0):
@@ -268,7 +305,8 @@ class MissingPlaneFileTest(PageTest):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_shows_the_error_screen_and_says_so(self):
-        self.open(clock=CLOCK, keys="wait:Enter")
+        self.open(clock=CLOCK)
+        self.browser.press("Enter")
         status = self.browser.evaluate("document.getElementById('status').textContent")
         self.assertIn("TAMVOREL.RED could not be loaded", status)
         self.browser.wait_for("velvetreel.keyWaits >= 2", 20)
@@ -310,6 +348,8 @@ class MissingPlaneFileTest(PageTest):
     test_f1_ends_at_once = None
     test_keys_the_show_reads_are_held_back_from_the_browser_others_are_not = None
     test_ctrl_f5_and_ctrl_f7_save_a_screenshot_and_a_recording = None
+    test_the_picture_keeps_its_4_3_shape_in_the_middle_as_the_page_resizes = None
+    test_the_display_error_rings_the_bell_once_the_viewer_has_typed_unless_muted = None
 
 
 if __name__ == "__main__":
