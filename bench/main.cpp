@@ -80,7 +80,8 @@ int frames_of_run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     host::HeadlessHost session(std::get<host::Options>(parsed), out, err);
     pc::Machine machine(host::machine_config(session.options()), session);
-    program::Program program(machine, host::program_config(session.options()));
+    program::Program program(
+        machine, host::program_config(session.options(), host::Environment::of_this_process()));
     flow::run_program(program);
     session.finish(machine);
     return program.frame;
@@ -227,6 +228,14 @@ int main(int argc, char** argv) {
     table.row("process start to the shot of frame 1", format("%.1f ms", first.wall_seconds * 1e3),
               "headless, the whole run", "< 100 ms", first.exit_status == 0 && shot_written,
               first.wall_seconds < 0.1);
+
+    const double scene_read_ns = reporter.ns("read_scene_png");
+    const double refusal_ns = reporter.ns("refuse_inflating_png");
+    table.heading("The picture tool's PNG reader");
+    table.row("refusing 1 GiB of image data / reading the scene",
+              format("%.2f", refusal_ns / scene_read_ns),
+              format("%.0f us", refusal_ns / 1e3) + " vs " + format("%.0f us", scene_read_ns / 1e3),
+              "<= 1.5", measured(refusal_ns / scene_read_ns), refusal_ns <= 1.5 * scene_read_ns);
 
     std::printf("\nThe window's CPU time at the default pace: scripts/bench-window\n");
     if (failed)

@@ -4,13 +4,11 @@
 #include <stdexcept>
 
 #include "host/headless/headless_host.hpp"
+#include "host/places.hpp"
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
 #include "host/text_util.hpp"
-
-#ifndef VELVETREEL_INSTALLED_DATA_DIR
-#define VELVETREEL_INSTALLED_DATA_DIR "/usr/local/share/velvetreel"
-#endif
+#include "host/version.hpp"
 
 namespace velvetreel::host {
 
@@ -24,10 +22,11 @@ bool directory_exists(const std::filesystem::path& dir) {
 // What can be checked before anything is shown: directories that must exist, programs a
 // recording needs.
 std::optional<std::string> check_before_running(const Options& options) {
-    if (options.data_dir && !directory_exists(*options.data_dir))
-        return "--data: " + shown(options.data_dir->string()) + " is not a directory";
-    if (!directory_exists(options.capture_dir))
-        return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
+    // A directory the user named is the only place looked in: it must hold the scene.
+    if (options.data_dir)
+        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
+    if (options.capture_dir && !directory_exists(*options.capture_dir))
+        return "--capture-dir: " + shown(options.capture_dir->string()) + " is not a directory";
     for (const auto& shot : options.shots) {
         const auto parent = shot.file.parent_path();
         if (!parent.empty() && !directory_exists(parent))
@@ -56,33 +55,34 @@ pc::MachineConfig machine_config(const Options& options) {
     return config;
 }
 
-std::optional<std::filesystem::path> executable_directory() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::nullopt;
-    return exe.parent_path();
-}
-
-program::ProgramConfig program_config(const Options& options) {
+program::ProgramConfig program_config(const Options& options, const Environment& environment) {
     program::ProgramConfig config;
     config.command_tail = options.command_tail;
     config.data_directories.clear();
-    if (options.data_dir) config.data_directories.push_back(*options.data_dir);
-    config.data_directories.emplace_back(".");
-    if (const auto dir = executable_directory()) config.data_directories.push_back(*dir);
-    config.data_directories.emplace_back(VELVETREEL_INSTALLED_DATA_DIR);
+    for (const auto& place : data_places(options.data_dir, environment))
+        config.data_directories.push_back(place.string());
     return config;
 }
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory) {
-    const ParseResult parsed = parse_options(args);
+                     WindowFactory window_factory, std::string_view window_library) {
+    const ParseResult parsed =
+        parse_options(args, default_config_file(Environment::of_this_process()));
     if (std::holds_alternative<ShowHelp>(parsed)) {
         out << help_text();
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << version_text();
+        out << version_text(window_library);
+        return 0;
+    }
+    if (const auto* print = std::get_if<PrintConfig>(&parsed)) {
+        try {
+            out << config_text(print->options);
+        } catch (const std::runtime_error& error) {
+            err << "velvetreel: --print-config: " << error.what() << '\n';
+            return usage_exit_status;
+        }
         return 0;
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -121,7 +121,8 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
     clear_quit_signal();
     install_quit_signal_handlers();
     pc::Machine machine(machine_config(host->options()), *host);
-    const int status = flow::run_program(machine, program_config(host->options()));
+    const int status =
+        flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
     host->finish(machine);
     if (host->capture_failed()) return usage_exit_status;
     return status;

@@ -6,6 +6,7 @@
 
 #include "host/images.hpp"
 #include "host/key_script.hpp"
+#include "host/places.hpp"
 #include "host/recorder.hpp"
 #include "host/shots.hpp"
 
@@ -112,13 +113,27 @@ bool Session::recording() const {
     return recorder_ != nullptr;
 }
 
+const std::filesystem::path& Session::capture_directory() {
+    if (capture_directory_) return *capture_directory_;
+    if (options_.capture_dir) return capture_directory_.emplace(*options_.capture_dir);
+    // A launcher starts the program in the home directory: its captures belong in the
+    // pictures folder, not among the user's own files.
+    const auto dir = default_capture_directory(Environment::of_this_process());
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        throw std::runtime_error("the capture folder " + dir.string() +
+                                 " cannot be made: " + error.message());
+    return capture_directory_.emplace(dir);
+}
+
 std::filesystem::path Session::next_capture_name(const std::string& suffix) {
     // One number for every capture of the directory, so a screenshot and a recording never
     // share one, and no file already there is overwritten.
+    const auto& dir = capture_directory();
     for (;; ++capture_number_) {
         char stem[32];
         std::snprintf(stem, sizeof stem, "velvetreel-%04d", capture_number_);
-        const auto dir = options_.capture_dir;
         std::error_code ec;
         bool taken = false;
         for (const char* ending : {".png", "-4x3.png", ".gif", ".mp4", ".webm"})
@@ -132,6 +147,7 @@ bool Session::end_recording(pc::Machine& machine) {
     const bool written = recorder_->finish(machine, message);
     recorder_.reset();
     (written ? out() : err()) << "velvetreel: " << message << '\n';
+    tell(message);
     if (!written) capture_failed_ = true;
     return written;
 }
@@ -141,25 +157,35 @@ bool Session::toggle_recording(pc::Machine& machine) {
         if (!end_recording(machine)) mark_failure();
         return false;
     }
-    const auto file = next_capture_name(".gif");
-    ++capture_number_;
     std::string error;
-    recorder_ = Recorder::start(file, machine.now_ns(), error);
+    std::filesystem::path file;
+    try {
+        file = next_capture_name(".gif");
+        ++capture_number_;
+        recorder_ = Recorder::start(file, machine.now_ns(), error);
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    }
     if (!recorder_) {
         err() << "velvetreel: " << error << '\n';
+        tell("not recording: " + error);
         capture_failed_ = true;
         mark_failure();
         return false;
     }
     recorder_->mark(machine);
+    out() << "velvetreel: recording into " << file.string() << '\n';
+    out().flush();
+    tell("recording into " + file.string());
     return true;
 }
 
 std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine) {
-    const auto raw_file = next_capture_name(".png");
-    const auto large_file = next_capture_name("-4x3.png");
-    ++capture_number_;
+    std::filesystem::path raw_file, large_file;
     try {
+        raw_file = next_capture_name(".png");
+        large_file = next_capture_name("-4x3.png");
+        ++capture_number_;
         const PixelShape shape;
         write_palette_png(raw_file, shot_image(machine.video()), &shape);
         pc::ScreenImage screen;
@@ -168,10 +194,12 @@ std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine
                           nullptr);
     } catch (const std::runtime_error& error) {
         err() << "velvetreel: screenshot not written: " << error.what() << '\n';
+        tell(std::string("screenshot not written: ") + error.what());
         capture_failed_ = true;
         mark_failure();
         return {};
     }
+    tell("screenshot " + raw_file.string());
     return {raw_file, large_file};
 }
 

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/options.hpp"
@@ -62,10 +63,16 @@ class Session : public SystemHost {
     // Headless: the script cannot go on (`why` from type_wait_item); named on `err`.
     void report_stuck_script(const std::string& why);
     void mark_failure() { all_done_ = false; }
+    // A short message for whoever watches, such as where a capture went (its path is printed
+    // on `out` as well): the window shows it on its screen; elsewhere it goes nowhere.
+    virtual void tell(const std::string& message) { (void)message; }
     std::ostream& out() { return *out_; }
     std::ostream& err() { return *err_; }
 
   private:
+    // The capture directory: --capture-dir's, else the user's pictures folder, made at the
+    // first capture. Throws std::runtime_error when it cannot be made.
+    const std::filesystem::path& capture_directory();
     std::filesystem::path next_capture_name(const std::string& suffix);
     // Finishes the recording under way and says so; false when its file was not written.
     bool end_recording(pc::Machine& machine);
@@ -82,6 +89,7 @@ class Session : public SystemHost {
     bool script_stuck_reported_ = false;
     int last_frame_started_ = 0;
     int capture_number_ = 1;
+    std::optional<std::filesystem::path> capture_directory_;
 };
 
 }  // namespace velvetreel::host

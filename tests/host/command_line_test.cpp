@@ -29,14 +29,10 @@ TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
     EXPECT_EQ(machine.speed, 3.0);
     EXPECT_EQ(machine.clock_start, HeadlessHost::default_clock)
         << "headless runs start at a fixed time of day, so that they repeat";
-    const program::ProgramConfig program = program_config(options);
+    const program::ProgramConfig program = program_config(options, Environment{});
     EXPECT_EQ(program.command_tail, "12");
-    ASSERT_GE(program.data_directories.size(), 3u);
-    EXPECT_EQ(program.data_directories[0], "scenes");
-    EXPECT_EQ(program.data_directories[1], ".");
-    EXPECT_EQ(program.data_directories.back(), VELVETREEL_INSTALLED_DATA_DIR_FOR_TESTS);
-    ASSERT_TRUE(executable_directory().has_value());
-    EXPECT_EQ(program.data_directories[2], *executable_directory());
+    EXPECT_EQ(program.data_directories, std::vector<std::string>{"scenes"})
+        << "a --data directory is the only place looked in";
 
     EXPECT_EQ(machine_config(parsed({"--headless", "--clock", "01:02:03.04"})).clock_start,
               (pc::TimeOfDay{1, 2, 3, 4}));
@@ -44,7 +40,7 @@ TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
         << "the window runs on the real time of day";
     EXPECT_EQ(machine_config(parsed({"--machine-speed", "max"})).speed, 1.0)
         << "max lifts the pacing, not the cost of the operations";
-    EXPECT_EQ(program_config(parsed({})).data_directories[0], ".");
+    EXPECT_EQ(program_config(parsed({}), Environment{}).data_directories[0], ".");
 }
 
 TEST(CommandLine, HeadlessRunsHaveAFrameLimit) {

@@ -132,8 +132,9 @@ TEST(HostOptions, TheWordsAfterTheOptionsAreTheCommandTail) {
 TEST(HostOptions, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--help"})));
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--headless", "-h"})));
-    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
-    EXPECT_NE(version_text().find("velvetreel "), std::string::npos);
+    for (const char* word : {"--version", "-V", "-v"})
+        EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({word}))) << word;
+    EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"-V,"})));
 }
 
 // The line of --help that names `option`, and the lines of its text after it.

@@ -2,7 +2,9 @@
 // screenshots and recordings of the capture directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/images.hpp"
@@ -26,6 +28,8 @@ class MarkedSession final : public Session {
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }
     void beep(pc::Machine&) override {}
+    void tell(const std::string& message) override { told.push_back(message); }
+    std::vector<std::string> told;  // what the window would have shown
 };
 
 struct Rig {
@@ -185,6 +189,77 @@ TEST(Screenshot, IntoADirectoryThatIsGoneSaysSoAndWritesNothing) {
     EXPECT_TRUE(rig.session.take_screenshot(rig.machine).empty());
     EXPECT_NE(rig.err.str().find("screenshot not written"), std::string::npos) << rig.err.str();
     EXPECT_TRUE(rig.session.capture_failed());
+}
+
+// Sets environment variables for a test's span, and puts back what was there.
+class EnvironmentChange {
+  public:
+    EnvironmentChange(std::initializer_list<std::pair<const char*, std::string>> changes) {
+        for (const auto& [name, value] : changes) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~EnvironmentChange() {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Started from a desktop launcher, the program runs in the home directory: without
+// --capture-dir the captures go to a folder of their own in the pictures directory, made at the
+// first capture, and each is named where the user sees it.
+TEST(Capture, WithoutACaptureDirectoryIntoThePicturesFolder) {
+    const auto home = testing::fresh_directory("capture-home");
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const EnvironmentChange change{{"HOME", home.string()},
+                                   {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    Rig rig(Options{});
+    const auto folder = home / "Bilder" / "velvetreel";
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made before the first capture";
+    const auto files = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(files.size(), 2u) << rig.err.str();
+    EXPECT_EQ(files[0], folder / "velvetreel-0001.png");
+    EXPECT_TRUE(std::filesystem::exists(files[0]));
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    const auto gif = folder / "velvetreel-0002.gif";
+    EXPECT_TRUE(std::filesystem::exists(gif));
+    EXPECT_NE(rig.out.str().find("velvetreel: recording into " + gif.string() + "\n"),
+              std::string::npos)
+        << rig.out.str();
+    EXPECT_NE(rig.out.str().find("velvetreel: recorded " + gif.string()), std::string::npos)
+        << rig.out.str();
+    ASSERT_EQ(rig.session.told.size(), 3u);
+    EXPECT_EQ(rig.session.told[0], "screenshot " + files[0].string());
+    EXPECT_EQ(rig.session.told[1], "recording into " + gif.string());
+    EXPECT_EQ(rig.session.told[2].rfind("recorded " + gif.string(), 0), 0u);
+    std::size_t in_home = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home))
+        ++in_home;
+    EXPECT_EQ(in_home, 2u) << "only .config and Bilder in the home";
+}
+
+TEST(Capture, APicturesFolderThatCannotBeMadeIsSaid) {
+    const auto home = testing::fresh_directory("capture-blocked");
+    std::ofstream(home / "Pictures") << "a file where the folder would be";
+    const EnvironmentChange change{{"HOME", home.string()},
+                                   {"XDG_CONFIG_HOME", (home / "none").string()}};
+    Rig rig(Options{});
+    EXPECT_TRUE(rig.session.take_screenshot(rig.machine).empty());
+    EXPECT_NE(rig.err.str().find("the capture folder " +
+                                 (home / "Pictures" / "velvetreel").string() + " cannot be made"),
+              std::string::npos)
+        << rig.err.str();
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    EXPECT_TRUE(rig.session.capture_failed());
+    ASSERT_EQ(rig.session.told.size(), 2u);
+    EXPECT_EQ(rig.session.told[1].rfind("not recording: the capture folder", 0), 0u);
 }
 
 TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {

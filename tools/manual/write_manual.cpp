@@ -7,25 +7,13 @@
 #include <string_view>
 
 #include "host/options.hpp"
+#include "roff.hpp"
 
 namespace {
 
 using velvetreel::host::OptionInfo;
 
-// Text made safe for roff: backslashes and hyphens escaped, no line read as a request.
-std::string roff(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out += c;
-    }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-    return out;
-}
+using velvetreel::manual::roff;
 
 std::string option_section() {
     std::string out;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/signals.hpp"
+#include "host/window/icon.hpp"
 #include "host/window/keys.hpp"
 #include "pc/machine.hpp"
 
@@ -126,6 +127,7 @@ bool WindowHost::create(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, pc::screen_width / 2, pc::screen_height / 2);
+    set_window_icon(window_);
 
     const Uint32 vsync = options().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
