@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/text_util.hpp"
+#include "pc/machine.hpp"
 
 namespace velvetreel::host {
 
@@ -114,6 +115,31 @@ std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::s
         items.push_back(std::move(item));
     }
     return items;
+}
+
+namespace {
+
+void type_item(pc::Machine& machine, const KeyScriptItem& item) {
+    for (const auto key : item.keys)
+        machine.type_key(key);
+}
+
+}  // namespace
+
+void KeyScript::type_frame_items(pc::Machine& machine, int frame) {
+    while (const KeyScriptItem* item = next()) {
+        if (item->is_wait() || item->frame > frame) break;
+        type_item(machine, *item);
+        advance();
+    }
+}
+
+bool KeyScript::type_wait_item(pc::Machine& machine) {
+    const KeyScriptItem* item = next();
+    if (!item || !item->is_wait()) return false;
+    type_item(machine, *item);
+    advance();
+    return true;
 }
 
 }  // namespace velvetreel::host

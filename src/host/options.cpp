@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -101,11 +100,9 @@ ShotRequest parse_shot(std::string_view value) {
 }
 
 double parse_speed(std::string_view value) {
-    double speed = 0;
-    const auto* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, speed, std::chars_format::fixed);
-    if (ec != std::errc{} || ptr != end || !std::isfinite(speed) || speed < min_machine_speed ||
-        speed > max_machine_speed)
+    const auto parsed = parse_fixed_decimal(value);
+    const double speed = parsed.value_or(0);
+    if (!parsed || !std::isfinite(speed) || speed < min_machine_speed || speed > max_machine_speed)
         throw Failure{"--machine-speed must be a number from 0.01 to 10000, or max (not " +
                       shown(value) + ")"};
     return speed;

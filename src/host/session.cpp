@@ -19,11 +19,6 @@ namespace {
 constexpr int screenshot_width = 1600;
 constexpr int screenshot_height = 1200;
 
-void type_item(pc::Machine& machine, const KeyScriptItem& item) {
-    for (const auto key : item.keys)
-        machine.type_key(key);
-}
-
 }  // namespace
 
 Session::Session(const Options& options) : Session(options, std::cout, std::cerr) {}
@@ -60,11 +55,7 @@ Session::~Session() = default;
 
 void Session::frame_starting(pc::Machine& machine, int frame) {
     last_frame_started_ = frame;
-    while (const KeyScriptItem* item = script_->next()) {
-        if (item->is_wait() || item->frame > frame) break;
-        type_item(machine, *item);
-        script_->advance();
-    }
+    script_->type_frame_items(machine, frame);
 }
 
 void Session::frame_finished(pc::Machine& machine, int frame) {
@@ -118,13 +109,9 @@ void Session::finish(pc::Machine& machine) {
 
 bool Session::type_wait_item(pc::Machine& machine, std::string& why) {
     why.clear();
+    if (script_->type_wait_item(machine)) return true;
     const KeyScriptItem* item = script_->next();
     if (!item) return false;
-    if (item->is_wait()) {
-        type_item(machine, *item);
-        script_->advance();
-        return true;
-    }
     why = "the key script's item " + std::to_string(script_->next_index() + 1) + " `" + item->text +
           "` waits for frame " + std::to_string(item->frame) + ", but the program waits for a key";
     if (last_frame_started_ == 0 && machine.key_waits() <= 1)

@@ -1,6 +1,8 @@
 #include "host/text_util.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace velvetreel::host {
 
@@ -102,6 +104,33 @@ std::optional<long long> parse_count(std::string_view text, long long max) {
     }
     if (value > max) return std::nullopt;
     return value;
+}
+
+std::optional<double> parse_fixed_decimal(std::string_view text) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    double value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+#else
+    // Where the library has no floating-point from_chars: the same syntax checked here, the
+    // digits converted by strtod (the "C" locale's, as no locale is ever set).
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
+    const std::string copy(text);
+    return std::strtod(copy.c_str(), nullptr);
+#endif
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -24,6 +24,9 @@ std::string shown_name(const std::filesystem::path& file);
 // A whole number of decimal digits only (no sign, no spaces), at most `max`.
 std::optional<long long> parse_count(std::string_view text, long long max);
 
+// A decimal number in fixed notation ("12", "-0.5", "3."), the whole of `text`.
+std::optional<double> parse_fixed_decimal(std::string_view text);
+
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 std::string lower_case(std::string_view text);
 

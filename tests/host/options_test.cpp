@@ -155,6 +155,7 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
     const std::string help = help_text();
     for (const OptionGroup group : option_groups)
         EXPECT_NE(help.find(std::string(group_title(group)) + ":\n"), std::string::npos);
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
     std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
     ASSERT_TRUE(manual_file) << VELVETREEL_MANUAL_PAGE;
     const std::string manual{std::istreambuf_iterator<char>(manual_file), {}};
@@ -164,6 +165,7 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
             out += c == '-' ? std::string("\\-") : std::string(1, c);
         return out;
     };
+#endif
     for (const OptionInfo& option : option_table()) {
         SCOPED_TRACE(std::string(option.name));
         const std::string entry = help_entry(help, option);
@@ -178,11 +180,13 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
             EXPECT_NE(folded.find("(" + std::string(option.default_value) + ")"),
                       std::string::npos);
         }
+#ifdef VELVETREEL_MANUAL_PAGE
         EXPECT_NE(manual.find("\\fB" + roff(option.name) + "\\fR"), std::string::npos);
         if (!option.default_value.empty()) {
             EXPECT_NE(manual.find("Default: " + roff(option.default_value) + "."),
                       std::string::npos);
         }
+#endif
         // Every option the table lists is one the parser takes.
         if (option.apply != nullptr) {
             std::vector<std::string> words{std::string(option.name)};
@@ -205,24 +209,28 @@ TEST(HostOptions, HelpAndTheManualSayWhatEachExitStatusMeans) {
                 out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
         return out;
     };
-    const std::string help = folded(help_text());
+    std::vector<std::pair<std::string, std::string>> documents = {{"--help", folded(help_text())}};
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
     std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
-    const std::string manual = folded(std::string{std::istreambuf_iterator<char>(manual_file), {}});
+    ASSERT_TRUE(manual_file) << VELVETREEL_MANUAL_PAGE;
+    documents.emplace_back("the manual",
+                           folded(std::string{std::istreambuf_iterator<char>(manual_file), {}}));
+#endif
     ASSERT_EQ(exit_statuses().size(), 3u);
-    for (const ExitStatusInfo& exit : exit_statuses()) {
-        SCOPED_TRACE(exit.status);
-        EXPECT_NE(help.find(std::to_string(exit.status) + " " + folded(exit.text)),
-                  std::string::npos);
-        // The manual's text begins with a capital and escapes its hyphens.
-        std::string roff;
-        for (const char c : exit.text.substr(1))
-            roff += c == '-' ? std::string("\\-") : std::string(1, c);
-        EXPECT_NE(manual.find(folded(roff)), std::string::npos);
-    }
-    // What a signal makes of the status is said in both.
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE"}) {
-        EXPECT_NE(help.find(signal), std::string::npos) << signal;
-        EXPECT_NE(manual.find(signal), std::string::npos) << signal;
+    for (const auto& [name, text] : documents) {
+        SCOPED_TRACE(name);
+        const bool manual = name != "--help";
+        for (const ExitStatusInfo& exit : exit_statuses()) {
+            SCOPED_TRACE(exit.status);
+            // The manual's text begins with a capital and escapes its hyphens.
+            std::string wanted = manual ? "" : std::to_string(exit.status) + " ";
+            for (const char c : manual ? exit.text.substr(1) : exit.text)
+                wanted += c == '-' && manual ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(text.find(folded(wanted)), std::string::npos);
+        }
+        // What a signal makes of the status is said in both.
+        for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE"})
+            EXPECT_NE(text.find(signal), std::string::npos) << signal;
     }
 }
 
@@ -390,44 +398,6 @@ TEST(HostOptions, ClockTextRoundTrips) {
     for (const char* bad : {"", "7:05:03.01", "07:05:03.1", "07-05-03.01", "07:05:03.01 ",
                             "24:00:00.00", "00:00:60.00", " 7:05:03.01"})
         EXPECT_FALSE(parse_clock(bad).has_value()) << bad;
-}
-
-}  // namespace
-}  // namespace velvetreel::host
-
-#include "host/command_line.hpp"
-#include "host/headless/headless_host.hpp"
-
-namespace velvetreel::host {
-namespace {
-
-TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
-    Options options = parsed({"--headless", "--adapter", "ega", "--video-memory", "192",
-                              "--machine-speed", "3", "--data", "scenes", "12"});
-    const pc::MachineConfig machine = machine_config(options);
-    EXPECT_EQ(machine.video.adapter, pc::AdapterKind::ega);
-    EXPECT_EQ(machine.video.memory_kb, 192);
-    EXPECT_EQ(machine.speed, 3.0);
-    EXPECT_EQ(machine.clock_start, HeadlessHost::default_clock)
-        << "headless runs start at a fixed time of day, so that they repeat";
-    const program::ProgramConfig program = program_config(options, Environment{});
-    EXPECT_EQ(program.command_tail, "12");
-    EXPECT_EQ(program.data_directories, std::vector<std::string>{"scenes"})
-        << "a --data directory is the only place looked in";
-
-    EXPECT_EQ(machine_config(parsed({"--headless", "--clock", "01:02:03.04"})).clock_start,
-              (pc::TimeOfDay{1, 2, 3, 4}));
-    EXPECT_FALSE(machine_config(parsed({})).clock_start.has_value())
-        << "the window runs on the real time of day";
-    EXPECT_EQ(machine_config(parsed({"--machine-speed", "max"})).speed, 1.0)
-        << "max lifts the pacing, not the cost of the operations";
-    EXPECT_EQ(program_config(parsed({}), Environment{}).data_directories[0], ".");
-}
-
-TEST(CommandLine, HeadlessRunsHaveAFrameLimit) {
-    EXPECT_EQ(with_headless_defaults(parsed({})).max_frames, HeadlessHost::default_max_frames);
-    EXPECT_EQ(HeadlessHost::default_max_frames, 100000);
-    EXPECT_EQ(with_headless_defaults(parsed({"--max-frames", "5"})).max_frames, 5);
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "host/keystrokes.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {
-
-enum class HostAction { none, toggle_fullscreen, take_screenshot, toggle_recording };
 
 // Alt+Enter, Ctrl+F5 and Ctrl+F7: keys the program never reads, so taking them steals nothing.
 HostAction host_action_for(SDL_Keycode key, Uint16 modifiers);

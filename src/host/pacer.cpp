@@ -1,6 +1,6 @@
-#include "host/window/pacer.hpp"
+#include "host/pacer.hpp"
 
-namespace velvetreel::host::window {
+namespace velvetreel::host {
 
 std::int64_t Pacer::wait_ns(std::int64_t emulated_ns, std::int64_t wall_ns) {
     if (!started_) {
@@ -18,4 +18,4 @@ std::int64_t Pacer::wait_ns(std::int64_t emulated_ns, std::int64_t wall_ns) {
     return 0;
 }
 
-}  // namespace velvetreel::host::window
+}  // namespace velvetreel::host

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace velvetreel::host::window {
+namespace velvetreel::host {
 
 class Pacer {
   public:
@@ -22,4 +22,4 @@ class Pacer {
     std::int64_t wall_base_ns_ = 0;
 };
 
-}  // namespace velvetreel::host::window
+}  // namespace velvetreel::host
