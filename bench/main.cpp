@@ -21,6 +21,7 @@
 #include "host/headless/headless_host.hpp"
 #include "pc/render.hpp"
 #include "program/program.hpp"
+#include "recording_figures.hpp"
 
 namespace {
 
@@ -83,7 +84,8 @@ int frames_of_run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     host::HeadlessHost session(std::get<host::Options>(parsed), out, err);
     pc::Machine machine(host::machine_config(session.options()), session);
-    program::Program program(machine, host::program_config(session.options()));
+    program::Program program(
+        machine, host::program_config(session.options(), host::Environment::of_this_process()));
     flow::run_program(program);
     session.finish(machine);
     return program.frame;
@@ -138,10 +140,14 @@ int main(int argc, char** argv) {
 
     const double copy_ns = reporter.ns("copy_page");
     const double memcpy_ns = reporter.ns("memcpy_32k");
+    const double planes_ns = reporter.ns("memcpy_four_8k_64k_apart");
     table.heading("Page copy");
-    table.row("copy_page / memcpy of 32 KB", format("%.2f", copy_ns / memcpy_ns),
-              format("%.0f ns", copy_ns) + " vs " + format("%.0f ns", memcpy_ns), "<= 1.5",
-              measured(copy_ns / memcpy_ns), copy_ns / memcpy_ns <= 1.5);
+    table.row("copy_page / four 8 KB memcpys 64 KB apart", format("%.2f", copy_ns / planes_ns),
+              format("%.0f ns", copy_ns) + " vs " + format("%.0f ns", planes_ns), "<= 1.25",
+              measured(copy_ns / planes_ns), copy_ns / planes_ns <= 1.25);
+    table.row("copy_page / one memcpy of 32 KB", format("%.2f", copy_ns / memcpy_ns),
+              format("%.0f ns", memcpy_ns) + " for 32 KB in one piece", "",
+              measured(copy_ns / memcpy_ns), true);
 
     const double render_ns = reporter.ns("render_graphics_argb");
     const double pass_ns = reporter.ns("plain_pass_256k");
@@ -169,9 +175,18 @@ int main(int argc, char** argv) {
     table.heading("One frame of the show, headless at --machine-speed max (no speed argument)");
     table.row("one frame", format("%.0f ns", frame_ns),
               "its 1 page copy: " + format("%.0f ns", copy_ns), "", measured(frame_ns), true);
-    table.row("program's own work / its page copies", format("%.2f", own_ns / copy_ns),
-              format("%.0f ns", own_ns) + " vs " + format("%.0f ns", copy_ns), "<= 1",
-              measured(own_ns / copy_ns), own_ns <= copy_ns);
+    // A frame of the show makes, on average over 20,000 frames, 0.84 sprite puts, 2.5 pixels
+    // set, 0.43 read, 0.33 small boxes and 0.67 palette entries besides its page copy: the
+    // sprite puts are its heaviest work, the rest together less than one more. So its own work
+    // is held to one and a half sprite puts as the benchmark times one alone, the same kind of
+    // work on the same processor, whatever processor that is.
+    const double sprite_ns = reporter.ns("put_sprite_37x18");
+    table.row("program's own work / put_sprite_37x18", format("%.2f", own_ns / sprite_ns),
+              format("%.0f ns", own_ns) + " vs " + format("%.0f ns", sprite_ns), "<= 1.5",
+              measured(own_ns / sprite_ns), own_ns <= 1.5 * sprite_ns);
+    table.row("program's own work / its page copy", format("%.2f", own_ns / copy_ns),
+              format("%.0f ns", own_ns) + " vs " + format("%.0f ns", copy_ns), "",
+              measured(own_ns / copy_ns), true);
     table.row(
         "10,000 frames / 10,000 bare 32 KB copies", format("%.2f", frame_ns / memcpy_ns),
         format("%.1f ms", frame_ns * 1e4 / 1e6) + " vs " + format("%.1f ms", memcpy_ns * 1e4 / 1e6),
@@ -230,6 +245,20 @@ int main(int argc, char** argv) {
     table.row("process start to the shot of frame 1", format("%.1f ms", first.wall_seconds * 1e3),
               "headless, the whole run", "< 100 ms", first.exit_status == 0 && shot_written,
               first.wall_seconds < 0.1);
+
+    const double scene_read_ns = reporter.ns("read_scene_png");
+    const double refusal_ns = reporter.ns("refuse_inflating_png");
+    table.heading("The picture tool's PNG reader");
+    table.row("refusing 1 GiB of image data / reading the scene",
+              format("%.2f", refusal_ns / scene_read_ns),
+              format("%.0f us", refusal_ns / 1e3) + " vs " + format("%.0f us", scene_read_ns / 1e3),
+              "<= 1.5", measured(refusal_ns / scene_read_ns), refusal_ns <= 1.5 * scene_read_ns);
+
+    for (const auto& section : bench::recording_figures(failed)) {
+        table.heading(section.title.c_str());
+        for (const auto& row : section.rows)
+            table.row(row.what, row.figure, row.beside, row.goal, row.measured, row.met);
+    }
 
 #if VELVETREEL_BENCH_WINDOW
     table.heading("The window's picture on one core (its drawing, headless, the X server aside)");

@@ -29,6 +29,24 @@ void memcpy_32k(benchmark::State& state) {
 }
 BENCHMARK(memcpy_32k);
 
+// The bound of copy_page as display memory lays a page out: four copies of 8,192 bytes, one in
+// each plane, the planes 64 KB apart (so the four sources share their cache sets, as they do
+// in the emulated memory).
+void memcpy_four_8k_64k_apart(benchmark::State& state) {
+    constexpr std::size_t plane = pc::plane_bytes;
+    auto memory = bench::aligned_block(pc::plane_count * plane);
+    std::memset(memory.get(), 0x5A, pc::plane_count * plane);
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < pc::plane_count; ++k)
+            std::memcpy(memory.get() + k * plane + 7 * pc::page_bytes, memory.get() + k * plane,
+                        pc::page_bytes);
+        benchmark::DoNotOptimize(memory.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_size));
+}
+BENCHMARK(memcpy_four_8k_64k_apart);
+
 void copy_page(benchmark::State& state) {
     Display display;
     for (auto _ : state) {

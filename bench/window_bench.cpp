@@ -129,7 +129,8 @@ void window_drawing(benchmark::State& state) {
         host::HeadlessHost headless(options, out, err);
         DrawingHost drawing(headless, filter, window, picture, draw);
         pc::Machine machine(host::machine_config(headless.options()), drawing);
-        flow::run_program(machine, host::program_config(headless.options()));
+        flow::run_program(machine, host::program_config(headless.options(),
+                                                        host::Environment::of_this_process()));
         emulated_seconds_of_show = static_cast<double>(machine.now_ns()) / 1e9;
     }
 }
@@ -157,8 +158,8 @@ std::string format(const char* pattern, double value) {
 
 namespace velvetreel::bench {
 
-std::vector<FigureRow> window_figures(const std::function<double(const std::string&)>& ns) {
-    std::vector<FigureRow> rows;
+std::vector<WindowFigureRow> window_figures(const std::function<double(const std::string&)>& ns) {
+    std::vector<WindowFigureRow> rows;
     const double sharp = ns("sharp_scaler_1440x1080");
     const double crt = ns("crt_filter_1440x1080");
     rows.push_back({"CRT look, one 1440 x 1080 picture", format("%.2f ms", crt / 1e6),

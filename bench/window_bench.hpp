@@ -8,7 +8,7 @@
 
 namespace velvetreel::bench {
 
-struct FigureRow {
+struct WindowFigureRow {
     std::string what, figure, beside, goal;
     bool measured = false;
     bool met = false;
@@ -16,6 +16,6 @@ struct FigureRow {
 
 // The rows of the window's figures, from the benchmarks' best times (`ns` of a benchmark's
 // name, NaN when it did not run).
-std::vector<FigureRow> window_figures(const std::function<double(const std::string&)>& ns);
+std::vector<WindowFigureRow> window_figures(const std::function<double(const std::string&)>& ns);
 
 }  // namespace velvetreel::bench

@@ -1,16 +1,23 @@
 // velvetreel: the command line over the program's libraries.
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/command_line.hpp"
+#include "host/signals.hpp"
+#include "host/standard_streams.hpp"
 
 int main(int argc, char** argv) {
+    velvetreel::host::open_missing_standard_descriptors();
+    velvetreel::host::use_descriptor_buffers();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #ifdef VELVETREEL_HAS_WINDOW
     const velvetreel::host::WindowFactory window = &velvetreel::host::make_window_host;
+    const std::string window_library = velvetreel::host::window_library_version();
 #else
     const velvetreel::host::WindowFactory window = nullptr;
+    const std::string window_library;
 #endif
-    return velvetreel::host::run_command_line(args, std::cout, std::cerr, window);
+    return velvetreel::host::run_command_line(args, std::cout, std::cerr, window, window_library);
 }

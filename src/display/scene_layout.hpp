@@ -131,11 +131,25 @@ inline constexpr Palette dark_room_palette = {
 // clang-format on
 inline constexpr int smoke_attribute = 7;
 
+// --- The smoke -----------------------------------------------------------------------------------
+
+// The blown-out candle's smoke rises from the wick and erases every pixel it leaves to black.
+// The show lets it drift where it will; this is the sky it crosses, which a scene keeps black.
+inline constexpr Box smoke_area{139, 53, 160, 79};
+
 // --- The closing titles --------------------------------------------------------------------------
 
 // The columns the closing figure's carve blanks: x 69-112 from row 77 down to a bottom that
-// rises from 101 to the right of x 103.
+// rises from 101 by a row at each x past 103 that is a multiple of 3.
 inline constexpr Box carve_area{69, 77, 112, 101};
+constexpr int carve_bottom(int x) {
+    int bottom = carve_area.y2;
+    for (int column = 104; column <= x; ++column)
+        if (column % 3 == 0) --bottom;
+    return bottom;
+}
+static_assert(carve_bottom(104) == 101 && carve_bottom(105) == 100 && carve_bottom(112) == 98);
+
 // The caption's places during the wipe and on the title card.
 inline constexpr int caption_wipe_x = 128;
 inline constexpr int caption_card_x = 132;

@@ -43,12 +43,10 @@ void all_palette_black(program::Program& program) {
 
 void carve_closing_figure(program::Program& program) {
     using display::carve_area;
-    int carve_bottom = carve_area.y2;
     scene::put_at_place(program, Sprite::closing_figure);
     for (int x = carve_area.x1; x <= carve_area.x2; ++x) {
         program.step();
-        if (x > 103 && x % 3 == 0) --carve_bottom;
-        for (int y = carve_area.y1; y <= carve_bottom; ++y)
+        for (int y = carve_area.y1; y <= display::carve_bottom(x); ++y)
             program.screen.set_pixel(x, y, 0);
     }
 }

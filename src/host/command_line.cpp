@@ -1,16 +1,19 @@
 #include "host/command_line.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
 #include "host/headless/headless_host.hpp"
+#include "host/output_file.hpp"
+#include "host/places.hpp"
 #include "host/recorder.hpp"
 #include "host/signals.hpp"
+#include "host/standard_streams.hpp"
 #include "host/text_util.hpp"
-
-#ifndef VELVETREEL_INSTALLED_DATA_DIR
-#define VELVETREEL_INSTALLED_DATA_DIR "/usr/local/share/velvetreel"
-#endif
+#include "host/version.hpp"
 
 namespace velvetreel::host {
 
@@ -21,27 +24,33 @@ bool directory_exists(const std::filesystem::path& dir) {
     return std::filesystem::is_directory(dir, ec);
 }
 
-// What can be checked before anything is shown: directories that must exist, programs a
-// recording needs.
+// What can be checked before anything is shown: directories that must exist, outputs that
+// can be written (regular files or new names), programs a recording needs.
 std::optional<std::string> check_before_running(const Options& options) {
-    if (options.data_dir && !directory_exists(*options.data_dir))
-        return "--data: " + shown(options.data_dir->string()) + " is not a directory";
-    if (!directory_exists(options.capture_dir))
-        return "--capture-dir: " + shown(options.capture_dir.string()) + " is not a directory";
-    for (const auto& shot : options.shots) {
-        const auto parent = shot.file.parent_path();
-        if (!parent.empty() && !directory_exists(parent))
-            return "--shot: the directory of " + shown(shot.file.string()) + " does not exist";
-    }
+    // A directory the user named is the only place looked in: it must hold the scene.
+    if (options.data_dir)
+        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
+    if (options.capture_dir && !directory_exists(*options.capture_dir))
+        return "--capture-dir: " + shown(options.capture_dir->string()) + " is not a directory";
+    for (const auto& shot : options.shots)
+        if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
     if (options.record) {
-        const auto parent = options.record->parent_path();
-        if (!parent.empty() && !directory_exists(parent))
-            return "--record: the directory of " + shown(options.record->string()) +
-                   " does not exist";
+        if (const auto problem = output_problem(*options.record)) return "--record: " + *problem;
         std::string error;
         if (!Recorder::can_record(*options.record, error)) return error;
     }
     return std::nullopt;
+}
+
+// Standard output written in full, or the failure said on `err`.
+bool flushed(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return true;
+    err << "velvetreel: cannot write to standard output";
+    if (const int error = standard_output_error(out); error != 0)
+        err << ": " << std::strerror(error);
+    err << '\n';
+    return false;
 }
 
 }  // namespace
@@ -56,33 +65,36 @@ pc::MachineConfig machine_config(const Options& options) {
     return config;
 }
 
-std::optional<std::filesystem::path> executable_directory() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::nullopt;
-    return exe.parent_path();
-}
-
-program::ProgramConfig program_config(const Options& options) {
+program::ProgramConfig program_config(const Options& options, const Environment& environment) {
     program::ProgramConfig config;
     config.command_tail = options.command_tail;
     config.data_directories.clear();
-    if (options.data_dir) config.data_directories.push_back(*options.data_dir);
-    config.data_directories.emplace_back(".");
-    if (const auto dir = executable_directory()) config.data_directories.push_back(*dir);
-    config.data_directories.emplace_back(VELVETREEL_INSTALLED_DATA_DIR);
+    for (const auto& place : data_places(options.data_dir, environment))
+        config.data_directories.push_back(place.string());
     return config;
 }
 
-int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory) {
-    const ParseResult parsed = parse_options(args);
+namespace {
+
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+        WindowFactory window_factory, std::string_view window_library) {
+    const ParseResult parsed =
+        parse_options(args, default_config_file(Environment::of_this_process()));
     if (std::holds_alternative<ShowHelp>(parsed)) {
         out << help_text();
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << version_text();
+        out << version_text(window_library);
+        return 0;
+    }
+    if (const auto* print = std::get_if<PrintConfig>(&parsed)) {
+        try {
+            out << config_text(print->options);
+        } catch (const std::runtime_error& error) {
+            err << "velvetreel: --print-config: " << error.what() << '\n';
+            return usage_exit_status;
+        }
         return 0;
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -95,6 +107,8 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
         return usage_exit_status;
     }
 
+    clear_quit_signal();
+    install_quit_signal_handlers();
     std::unique_ptr<Session> host;
     try {
         if (options.headless) {
@@ -118,12 +132,28 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
         return usage_exit_status;
     }
 
-    clear_quit_signal();
-    install_quit_signal_handlers();
     pc::Machine machine(machine_config(host->options()), *host);
-    const int status = flow::run_program(machine, program_config(host->options()));
+    if (!host->begin_run(machine)) return usage_exit_status;
+    const int status =
+        flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
     host->finish(machine);
-    if (host->capture_failed()) return usage_exit_status;
+    if (host->capture_failed() || !host->all_done()) return usage_exit_status;
+    return status;
+}
+
+}  // namespace
+
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     WindowFactory window_factory, std::string_view window_library) {
+    int status = usage_exit_status;
+    try {
+        status = run(args, out, err, window_factory, window_library);
+    } catch (const std::bad_alloc&) {
+        // Everything the run made has been unwound: no recording or shot was put in place.
+        err << "velvetreel: out of memory\n";
+        status = usage_exit_status;
+    }
+    if (!flushed(out, err) && status == 0) status = usage_exit_status;
     return status;
 }
 

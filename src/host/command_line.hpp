@@ -10,6 +10,7 @@
 
 #include "flow/start_up.hpp"
 #include "host/options.hpp"
+#include "host/places.hpp"
 #include "host/window_factory.hpp"
 #include "pc/machine.hpp"
 #include "program/program.hpp"
@@ -21,16 +22,13 @@ inline constexpr int usage_exit_status = 2;
 
 // `args` excludes the program name. Messages of the hosts go to `out` and `err`. Without
 // `--headless` the window comes from `window_factory`; none means this build has no window.
+// `window_library` is what --version says of the window's library.
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory);
+                     WindowFactory window_factory, std::string_view window_library = {});
 
 // What the emulated PC is made of, from the options.
 pc::MachineConfig machine_config(const Options& options);
-// The program's command tail and where it looks for its plane files: --data, the current
-// directory, the program's own directory, the installed data directory.
-program::ProgramConfig program_config(const Options& options);
-
-// The directory the running executable lives in.
-std::optional<std::filesystem::path> executable_directory();
+// The program's command tail and the places it looks in for its plane files (data_places).
+program::ProgramConfig program_config(const Options& options, const Environment& environment);
 
 }  // namespace velvetreel::host

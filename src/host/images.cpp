@@ -3,10 +3,10 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
+
+#include "host/output_file.hpp"
+#include "host/text_util.hpp"
 
 namespace velvetreel::host {
 
@@ -42,17 +42,17 @@ pc::ScreenImage enlarge(const pc::ScreenImage& image, int width, int height) {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 [[noreturn]] void png_failed(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 void png_warned(png_structp, png_const_charp) {}
+void png_write_to_sink(png_structp png, png_bytep bytes, png_size_t count) {
+    static_cast<ByteSink*>(png_get_io_ptr(png))->write(bytes, count);
+}
+void png_flush_nothing(png_structp) {}
 
 // Kept apart from the function holding the setjmp, so no object with a destructor lives there.
-bool write_png_stream(std::FILE* f, const pc::ScreenImage& image, const PixelShape* shape) {
+bool write_png_stream(ByteSink& sink, const pc::ScreenImage& image, const PixelShape* shape) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) return false;
@@ -70,7 +70,7 @@ bool write_png_stream(std::FILE* f, const pc::ScreenImage& image, const PixelSha
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &sink, png_write_to_sink, png_flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -87,7 +87,7 @@ bool write_png_stream(std::FILE* f, const pc::ScreenImage& image, const PixelSha
     return true;
 }
 
-bool write_rgb_png_stream(std::FILE* f, const ArgbPicture& picture, png_bytep row) {
+bool write_rgb_png_stream(ByteSink& sink, const ArgbPicture& picture, png_bytep row) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) return false;
@@ -100,7 +100,7 @@ bool write_rgb_png_stream(std::FILE* f, const ArgbPicture& picture, png_bytep ro
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &sink, png_write_to_sink, png_flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -125,62 +125,24 @@ bool write_rgb_png_stream(std::FILE* f, const ArgbPicture& picture, png_bytep ro
 
 void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture) {
     std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
-    std::unique_ptr<std::FILE, FileCloser> f{std::fopen(file.c_str(), "wb")};
-    if (!f) throw std::runtime_error("cannot write " + file.string());
-    const bool written = write_rgb_png_stream(f.get(), picture, row.data());
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        throw std::runtime_error("cannot write " + file.string());
-    }
+    OutputFile out(file);
+    if (!write_rgb_png_stream(out, picture, row.data()))
+        throw std::runtime_error("cannot write " + shown_name(file) +
+                                 ": the PNG could not be made");
+    out.commit();
 }
 
 void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
                        const PixelShape* shape) {
-    std::unique_ptr<std::FILE, FileCloser> f{std::fopen(file.c_str(), "wb")};
-    if (!f) throw std::runtime_error("cannot write " + file.string());
-    const bool written = write_png_stream(f.get(), image, shape);
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
-
-std::string text_shot(const pc::Video& video) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    if (video.mode() == pc::VideoMode::graphics) {
-        pc::ScreenImage image;
-        pc::render_screen(video, image);
-        out.reserve(static_cast<std::size_t>((pc::screen_width + 1) * pc::screen_height + 17));
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x)
-                out += hex[image.pixels[static_cast<std::size_t>(y * image.width + x)] & 15];
-            out += '\n';
-        }
-        for (const auto colour : video.palette())
-            out += hex[colour & 15];
-        out += '\n';
-    } else {
-        for (int row = 1; row <= pc::text_rows; ++row) {
-            for (int column = 1; column <= pc::text_columns; ++column) {
-                const auto c = video.cell(row, column).character;
-                out += (c >= 32 && c < 127) ? static_cast<char>(c) : '.';
-            }
-            out += '\n';
-        }
-    }
-    return out;
+    OutputFile out(file);
+    if (!write_png_stream(out, image, shape))
+        throw std::runtime_error("cannot write " + shown_name(file) +
+                                 ": the PNG could not be made");
+    out.commit();
 }
 
 void write_text_file(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << text;
-    stream.close();
-    if (!stream) throw std::runtime_error("cannot write " + file.string());
+    write_whole_file(file, text);
 }
 
 }  // namespace velvetreel::host

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/text_shot.hpp"
 #include "pc/render.hpp"
 #include "pc/video.hpp"
 
@@ -40,13 +41,8 @@ struct ArgbPicture {
 // An 8-bit RGB PNG of `picture`. Throws std::runtime_error naming the file on failure.
 void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture);
 
-// The text of a .txt shot. Graphics mode: 200 lines of 320 lower-case hexadecimal digits (the
-// attributes of the visible page), then one line of 16 hexadecimal digits, the colour numbers
-// attributes 0-15 show. Text mode: 25 lines of 80 characters, bytes outside printable ASCII
-// written as '.'.
-std::string text_shot(const pc::Video& video);
-
-// Writes `text` to `file`; throws std::runtime_error naming the file on failure.
+// Writes `text` to `file`, whole or not at all; throws std::runtime_error naming the file and
+// the reason on failure.
 void write_text_file(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace velvetreel::host

@@ -198,4 +198,29 @@ std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::s
     return items;
 }
 
+namespace {
+
+void type_item(pc::Machine& machine, const KeyScriptItem& item) {
+    for (const auto key : item.keys)
+        machine.type_key(key);
+}
+
+}  // namespace
+
+void KeyScript::type_frame_items(pc::Machine& machine, int frame) {
+    while (const KeyScriptItem* item = next()) {
+        if (!item->is_frame() || item->frame > frame) break;
+        type_item(machine, *item);
+        advance();
+    }
+}
+
+bool KeyScript::type_wait_item(pc::Machine& machine) {
+    const KeyScriptItem* item = next();
+    if (!item || !item->is_wait()) return false;
+    type_item(machine, *item);
+    advance();
+    return true;
+}
+
 }  // namespace velvetreel::host

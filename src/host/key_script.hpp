@@ -10,6 +10,10 @@
 
 #include "pc/keyboard.hpp"
 
+namespace velvetreel::pc {
+class Machine;
+}
+
 namespace velvetreel::host {
 
 // One item of the script: `WHEN:KEY[,KEY...]`.
@@ -62,6 +66,13 @@ class KeyScript {
     bool done() const { return next_ >= items_.size(); }
     void advance() { ++next_; }
     const std::vector<KeyScriptItem>& items() const { return items_; }
+
+    // At the start of `frame`: types every frame item due by then, in order, stopping at the
+    // next `wait` or time item.
+    void type_frame_items(pc::Machine& machine, int frame);
+    // When the program waits for a key: types the next item if it is a `wait` item. False when
+    // it is not, or none is left.
+    bool type_wait_item(pc::Machine& machine);
 
   private:
     std::vector<KeyScriptItem> items_;

@@ -27,6 +27,7 @@ struct ShotMoment {
 struct ShotRequest {
     ShotMoment moment;
     std::filesystem::path file;  // .png or .txt
+    friend bool operator==(const ShotRequest&, const ShotRequest&) = default;
 };
 
 struct Options {
@@ -53,13 +54,14 @@ struct Options {
     bool sound = true;
     bool pause_on_focus_loss = false;
     bool messages = true;  // messages drawn over the window's picture
-    // Capture
-    std::filesystem::path capture_dir = ".";
+    // Capture. Without a capture directory, captures go to the user's pictures folder.
+    std::optional<std::filesystem::path> capture_dir;
     std::optional<std::filesystem::path> record;
     // The program's own command tail: the words after the options, joined with single spaces.
     std::string command_tail;
     // The command tail of a --replay file, given when the command line gives none.
     std::optional<std::string> replay_argument;
+    friend bool operator==(const Options&, const Options&) = default;
 };
 
 // One option as the command line, --help and the manual page know it.
@@ -71,30 +73,57 @@ struct OptionInfo {
     std::string_view name;   // "--filter"
     std::string_view value;  // what it takes, e.g. "nearest|sharp|linear"; "" for a flag
     OptionGroup group;
-    std::string_view short_name;     // "-h", or ""
+    std::string_view short_name;     // "-h", "-V, -v", or ""
     std::string_view default_value;  // what holds without it, as --help shows it; "" for none
     std::string_view text;           // what it does, one paragraph
-    // Sets the option from its value (a flag gets ""); throws the parser's one-line failure.
-    // None for the options that are answered at once (--help, --version).
+    // Sets the option from its value (a flag gets "", or on|off); throws the parser's one-line
+    // failure. None for the options the parser answers itself (--help, --config, ...).
     void (*apply)(Options&, std::string_view value);
+    // May stand in the configuration file, as `name-without-dashes = value`; a flag there takes
+    // on|off, and so may it on the command line (--fullscreen=off), to undo the file.
+    bool in_config_file = false;
+    // The value in force, as the option takes it (a flag: on|off); "" when unset. Only for the
+    // options of the configuration file.
+    std::string (*current)(const Options&) = nullptr;
+    // Given twice on the command line, an error: one of a kind, where the last silently
+    // winning would hide a mistake.
+    bool once = false;
 };
 
 struct ShowHelp {};
 struct ShowVersion {};
+// --print-config: the settings in force, to be written out as a configuration file.
+struct PrintConfig {
+    Options options;
+};
 struct OptionError {
     std::string message;  // one line, without the program name
 };
-using ParseResult = std::variant<Options, ShowHelp, ShowVersion, OptionError>;
+using ParseResult = std::variant<Options, ShowHelp, ShowVersion, PrintConfig, OptionError>;
 
-// `args` excludes the program name.
-ParseResult parse_options(std::span<const std::string_view> args);
+// `args` excludes the program name. The settings of the configuration file come first and the
+// command line's over them: the file --config names, else `default_config` when it exists,
+// except in a headless run (which stays independent of the user's settings).
+ParseResult parse_options(std::span<const std::string_view> args,
+                          const std::optional<std::filesystem::path>& default_config = {});
+
+// The settings of the configuration file's options as a commented configuration file, which
+// reads back to the same settings. Throws std::runtime_error for a value no file can hold (a
+// directory name with a line break).
+std::string config_text(const Options& options);
 
 // Every option, in the order --help shows them.
 std::span<const OptionInfo> option_table();
 std::string_view group_title(OptionGroup group);
 
+// What each exit status means, as --help and the manual page say it.
+struct ExitStatusInfo {
+    int status;
+    std::string_view text;
+};
+std::span<const ExitStatusInfo> exit_statuses();
+
 std::string help_text();
-std::string version_text();
 
 // Parses "HH:MM:SS.hh".
 std::optional<pc::TimeOfDay> parse_clock(std::string_view text);

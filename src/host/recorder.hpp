@@ -6,34 +6,39 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include <vector>
 
+#include "host/screen_sampler.hpp"
 #include "pc/machine.hpp"
-#include "pc/render.hpp"
 
 namespace velvetreel::host {
 
-// Recordings are aspect-correct 4:3 pictures of this size: the 320 x 200 screen with every
-// column doubled and every 5 rows made 12, the 640 x 200 text picture with every 5 rows made 12.
-inline constexpr int recording_width = 640;
-inline constexpr int recording_height = 480;
-// Movies are enlarged once more by ffmpeg, pixel for pixel.
-inline constexpr int movie_width = 1280;
-inline constexpr int movie_height = 960;
-inline constexpr int movie_frames_per_second = 70;
+// Recordings are 4:3 pictures of this size, where the 320 x 200 screen's pixels, 1.2 times as
+// tall as wide, are exact: each one 5 pixels wide and 6 tall (the text picture's 640 x 200
+// pixels are 2 or 3 wide and 6 tall).
+inline constexpr int recording_width = 1600;
+inline constexpr int recording_height = 1200;
+
+// Where each row and column of a picture lands in a recording: first[i] to first[i + 1] - 1.
+struct ScaleMap {
+    std::vector<int> first_column;  // width + 1 entries
+    std::vector<int> first_row;     // height + 1 entries
+};
+const ScaleMap& recording_scale(bool text);
 
 class Recorder {
   public:
     // Starts a recording into `file` (.gif, .mp4 or .webm) whose time runs from emulated time
-    // `start_ns`. Null with a one-line `error` when it cannot start (a file that cannot be
-    // created, no ffmpeg for a movie).
+    // `start_ns`. Nothing is written to `file` itself until finish(): the recording goes into a
+    // temporary file beside it. Null with a one-line `error` when it cannot start (a file that
+    // cannot be created, no ffmpeg for a movie).
     static std::unique_ptr<Recorder> start(const std::filesystem::path& file, std::int64_t start_ns,
                                            std::string& error);
-    // Whether a recording into `file` could start: false with `error` when a program it needs
-    // is missing.
+    // Whether a recording into `file` could start: false with `error` when the name is not a
+    // recording's or a program it needs is missing.
     static bool can_record(const std::filesystem::path& file, std::string& error);
 
+    // Unfinished, the recording is thrown away and `file` left as it was.
     virtual ~Recorder() = default;
     const std::filesystem::path& file() const { return file_; }
 
@@ -42,8 +47,9 @@ class Recorder {
     // A moment whose screen belongs in the recording (a wait for a key begins, the graphics
     // mode is about to end).
     virtual void mark(const pc::Machine& machine) = 0;
-    // Ends the recording with the screen as it is now. True on success, with a one-line summary
-    // (frames and emulated duration) in `message`; false with the error in `message`.
+    // Ends the recording with the screen as it is now and puts the file in place. True on
+    // success, with a one-line summary (frames and emulated duration) in `message`; false with
+    // the error in `message`, `file` then left as it was.
     virtual bool finish(const pc::Machine& machine, std::string& message) = 0;
 
   protected:
@@ -52,10 +58,6 @@ class Recorder {
   private:
     std::filesystem::path file_;
 };
-
-// The screen as a recording frame: recording_width x recording_height colour numbers (0-15 of
-// the standard colours), so that a palette change is a change of pixels.
-std::vector<std::uint8_t> recording_frame(const pc::ScreenImage& image);
 
 // The executable `name` found on PATH, if any.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);

@@ -6,8 +6,11 @@
 
 #include "host/images.hpp"
 #include "host/key_script.hpp"
+#include "host/places.hpp"
 #include "host/recorder.hpp"
 #include "host/shots.hpp"
+#include "host/signals.hpp"
+#include "host/text_util.hpp"
 
 namespace velvetreel::host {
 
@@ -37,11 +40,25 @@ Session::Session(const Options& options, std::ostream& out, std::ostream& err)
         throw std::runtime_error("--keys: " + error->message);
     script_ = std::make_unique<KeyScript>(std::get<std::vector<KeyScriptItem>>(std::move(items)));
     shots_ = std::make_unique<ShotTaker>(options_.shots);
-    if (options_.record) {
-        std::string error;
-        recorder_ = Recorder::start(*options_.record, 0, error);
-        if (!recorder_) throw std::runtime_error(error);
-    }
+}
+
+bool Session::begin_run(pc::Machine& machine) {
+    start_whole_run_recording(machine);
+    return !options_.record || whole_run_ != nullptr;
+}
+
+void Session::start_whole_run_recording(pc::Machine& machine) {
+    if (run_begun_) return;
+    run_begun_ = true;
+    if (!options_.record) return;
+    std::string error;
+    // Its time runs from the start of the run, whenever the first refresh comes.
+    whole_run_ = Recorder::start(*options_.record, 0, error);
+    if (whole_run_) return;
+    err() << "velvetreel: " << error << '\n';
+    capture_failed_ = true;
+    mark_failure();
+    machine.request_quit();
 }
 
 Session::~Session() = default;
@@ -89,13 +106,17 @@ void Session::frame_finished(pc::Machine& machine, int frame) {
 }
 
 void Session::key_wait_starting(pc::Machine& machine, int count) {
+    start_whole_run_recording(machine);
     shots_->key_wait_starting(machine.video(), count);
-    if (recorder_) recorder_->mark(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->mark(machine);
 }
 
 void Session::leaving_graphics_mode(pc::Machine& machine) {
+    start_whole_run_recording(machine);
     shots_->leaving_graphics_mode(machine.video());
-    if (recorder_) recorder_->mark(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->mark(machine);
 }
 
 void Session::program_ended(pc::Machine& machine, int) {
@@ -104,13 +125,16 @@ void Session::program_ended(pc::Machine& machine, int) {
 }
 
 void Session::error_line(std::string_view line) {
-    err() << "velvetreel: " << line << '\n';
+    // The program's lines name files from the command line: shown escaped.
+    err() << "velvetreel: " << escaped(line) << '\n';
 }
 
 void Session::finish(pc::Machine& machine) {
     if (finished_) return;
     finished_ = true;
-    if (recorder_) end_recording(machine);
+    start_whole_run_recording(machine);
+    if (toggled_) end_recording(machine, toggled_);
+    if (whole_run_) end_recording(machine, whole_run_);
     if (!shots_->finish(err())) capture_failed_ = true;
     if (!script_->done() && !script_stuck_reported_) {
         err() << "velvetreel: the run ended before the key script's item "
@@ -120,7 +144,10 @@ void Session::finish(pc::Machine& machine) {
         err() << " could be typed\n";
     }
     if (options_.save_keys) save_session(machine);
-    if (!script_->done() || capture_failed_) mark_failure();
+    // Keys left untyped when the user stopped the run (a quitting signal, the window closed)
+    // were theirs to leave: only what the run was to write still counts.
+    const bool stopped = stopped_by_user_ || quit_signalled();
+    if ((!script_->done() && !stopped) || capture_failed_) mark_failure();
 }
 
 void Session::save_session(pc::Machine& machine) {
@@ -184,22 +211,45 @@ void Session::report_stuck_script(const std::string& why) {
     mark_failure();
 }
 
+void Session::report_run_out_of_keys(const pc::Machine& machine) {
+    if (!whole_run_ || last_frame_started_ != 0 || machine.key_waits() > 1) return;
+    err() << "velvetreel: the run ended at the notice, which waits for a key, so "
+          << shown_name(whole_run_->file())
+          << " holds only the notice (begin --keys with wait:Enter to record the show)\n";
+}
+
 void Session::record_refresh(pc::Machine& machine) {
+    start_whole_run_recording(machine);
     shots_->refresh(machine.video(), machine.now_ns());
-    if (recorder_) recorder_->refresh(machine);
+    for (auto* recorder : {whole_run_.get(), toggled_.get()})
+        if (recorder) recorder->refresh(machine);
 }
 
 bool Session::recording() const {
-    return recorder_ != nullptr;
+    return whole_run_ != nullptr || toggled_ != nullptr;
+}
+
+const std::filesystem::path& Session::capture_directory() {
+    if (capture_directory_) return *capture_directory_;
+    if (options_.capture_dir) return capture_directory_.emplace(*options_.capture_dir);
+    // A launcher starts the program in the home directory: its captures belong in the
+    // pictures folder, not among the user's own files.
+    const auto dir = default_capture_directory(Environment::of_this_process());
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        throw std::runtime_error("the capture folder " + shown_name(dir) +
+                                 " cannot be made: " + error.message());
+    return capture_directory_.emplace(dir);
 }
 
 std::filesystem::path Session::next_capture_name(const std::string& suffix) {
     // One number for every capture of the directory, so a screenshot and a recording never
     // share one, and no file already there is overwritten.
+    const auto& dir = capture_directory();
     for (;; ++capture_number_) {
         char stem[32];
         std::snprintf(stem, sizeof stem, "velvetreel-%04d", capture_number_);
-        const auto dir = options_.capture_dir;
         std::error_code ec;
         bool taken = false;
         for (const char* ending : {".png", "-4x3.png", ".gif", ".mp4", ".webm"})
@@ -208,40 +258,51 @@ std::filesystem::path Session::next_capture_name(const std::string& suffix) {
     }
 }
 
-bool Session::end_recording(pc::Machine& machine) {
+bool Session::end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder) {
     std::string message;
-    const bool written = recorder_->finish(machine, message);
-    recorder_.reset();
+    const bool written = recorder->finish(machine, message);
+    recorder.reset();
     (written ? out() : err()) << "velvetreel: " << message << '\n';
+    tell(message);
     if (!written) capture_failed_ = true;
     return written;
 }
 
 bool Session::toggle_recording(pc::Machine& machine) {
-    if (recorder_) {
-        if (!end_recording(machine)) mark_failure();
+    if (toggled_) {
+        if (!end_recording(machine, toggled_)) mark_failure();
         return false;
     }
-    const auto file = next_capture_name(".gif");
-    ++capture_number_;
     std::string error;
-    recorder_ = Recorder::start(file, machine.now_ns(), error);
-    if (!recorder_) {
+    std::filesystem::path file;
+    try {
+        file = next_capture_name(".gif");
+        ++capture_number_;
+        toggled_ = Recorder::start(file, machine.now_ns(), error);
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    }
+    if (!toggled_) {
         err() << "velvetreel: " << error << '\n';
+        tell("not recording: " + error);
         capture_failed_ = true;
         mark_failure();
         return false;
     }
-    recorder_->mark(machine);
+    toggled_->mark(machine);
+    out() << "velvetreel: recording into " << shown_name(file) << '\n';
+    out().flush();
+    tell("recording into " + shown_name(file));
     return true;
 }
 
 std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine,
                                                             const ArgbPicture* enlarged) {
-    const auto raw_file = next_capture_name(".png");
-    const auto large_file = next_capture_name("-4x3.png");
-    ++capture_number_;
+    std::filesystem::path raw_file, large_file;
     try {
+        raw_file = next_capture_name(".png");
+        large_file = next_capture_name("-4x3.png");
+        ++capture_number_;
         const PixelShape shape;
         write_palette_png(raw_file, shot_image(machine.video()), &shape);
         if (enlarged != nullptr) {
@@ -254,10 +315,12 @@ std::vector<std::filesystem::path> Session::take_screenshot(pc::Machine& machine
         }
     } catch (const std::runtime_error& error) {
         err() << "velvetreel: screenshot not written: " << error.what() << '\n';
+        tell(std::string("screenshot not written: ") + error.what());
         capture_failed_ = true;
         mark_failure();
         return {};
     }
+    tell("Screenshot saved: " + shown_name(raw_file) + ", " + shown_name(large_file));
     return {raw_file, large_file};
 }
 

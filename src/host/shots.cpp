@@ -143,7 +143,7 @@ bool ShotTaker::finish(std::ostream& err) {
         if (shot.taken) continue;
         all = false;
         const std::string what =
-            "shot " + moment_name(shot.request.moment) + "=" + shot.request.file.string();
+            "shot " + moment_name(shot.request.moment) + "=" + shown_name(shot.request.file);
         if (shot.failure)
             err << "velvetreel: " << what << " not written: " << *shot.failure << '\n';
         else

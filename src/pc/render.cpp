@@ -65,14 +65,7 @@ void render_graphics(const Video& video, ScreenImage& out) {
     out.text_mode = false;
     out.palette = shown_palette(video);
     out.pixels.resize(static_cast<std::size_t>(screen_width * screen_height));
-    const std::size_t page = visible_page_offset(video);
-    for (std::size_t i = 0; i < shown_page_bytes; ++i) {
-        std::uint64_t attributes = 0;
-        for (int k = 0; k < plane_count; ++k)
-            attributes |= spread_bits[video.plane(k)[page + i]] << k;
-        for (std::size_t p = 0; p < 8; ++p)
-            out.pixels[i * 8 + p] = static_cast<std::uint8_t>((attributes >> (8 * p)) & 0x0F);
-    }
+    render_graphics_rows(video, 0, screen_height - 1, out.pixels.data());
 }
 
 void render_text(const Video& video, ScreenImage& out, bool blink_on) {
@@ -108,6 +101,19 @@ void render_text(const Video& video, ScreenImage& out, bool blink_on) {
 }
 
 }  // namespace
+
+void render_graphics_rows(const Video& video, int first, int last, std::uint8_t* out) {
+    const std::size_t page = visible_page_offset(video);
+    const auto begin = static_cast<std::size_t>(first) * bytes_per_row;
+    const auto end = static_cast<std::size_t>(last + 1) * bytes_per_row;
+    for (std::size_t i = begin; i < end; ++i) {
+        std::uint64_t attributes = 0;
+        for (int k = 0; k < plane_count; ++k)
+            attributes |= spread_bits[video.plane(k)[page + i]] << k;
+        for (std::size_t p = 0; p < 8; ++p)
+            out[i * 8 + p] = static_cast<std::uint8_t>((attributes >> (8 * p)) & 0x0F);
+    }
+}
 
 void render_screen(const Video& video, ScreenImage& out, bool blink_on) {
     if (video.mode() == VideoMode::graphics)

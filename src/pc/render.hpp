@@ -28,6 +28,10 @@ inline constexpr int text_image_height = text_rows * 8;
 // `blink_on`: whether the blinking text cursor is in its visible half (shots pass true).
 void render_screen(const Video& video, ScreenImage& out, bool blink_on = true);
 
+// Rows `first` to `last` of the visible graphics page as attributes, 320 a row, into the whole
+// picture at `out`: the rest of `out` is left as it was.
+void render_graphics_rows(const Video& video, int first, int last, std::uint8_t* out);
+
 // The visible graphics page straight to 0xAARRGGBB pixels (320 x 200), for the window. Takes
 // the fastest path this processor has; every path gives the same pixels.
 void render_graphics_argb(const Video& video, std::uint32_t* out);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace velvetreel::program {
 
@@ -15,7 +16,12 @@ void Random::seed(const pc::TimeOfDay& now) {
     // Seconds since midnight in extended precision, then single precision, then widened.
     const long double seconds = static_cast<long double>(now.total_hundredths()) / 100.0L;
     const double widened = static_cast<double>(static_cast<float>(seconds));
+#if defined(__cpp_lib_bit_cast)
     const std::uint64_t pattern = std::bit_cast<std::uint64_t>(widened);
+#else
+    std::uint64_t pattern = 0;  // a library without bit_cast
+    std::memcpy(&pattern, &widened, sizeof pattern);
+#endif
     const std::uint32_t w2 = static_cast<std::uint32_t>(pattern >> 32) & 0xFFFF;
     const std::uint32_t w3 = static_cast<std::uint32_t>(pattern >> 48) & 0xFFFF;
     state_ = ((w3 ^ w2) << 8) | (state_ & 0xFF);

@@ -104,13 +104,17 @@ TEST(HeadlessF1, DuringTheShowLeavesAtOnceWithStatus0) {
 }
 
 TEST(HeadlessFileError, AMissingPlaneFileEndsWithStatus1AndSaysWhich) {
+    // Three of the four: a --data directory with none is refused before the run. The
+    // directory the user named is the only place looked in.
     const auto data = fresh_directory("flow-missing-data");
+    for (const char* plane : {"TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"})
+        std::filesystem::copy_file(project_data_directory() / plane, data / plane);
     const auto dir = fresh_directory("flow-missing");
     const auto result = run_headless({"--data", data.string(), "--keys", "wait:Enter wait:x",
                                       "--shot", "wait2=" + (dir / "f.txt").string()});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.err.find("velvetreel: " + (data / "TAMVOREL.BLU").string() +
-                              ": not found; looked for in: " + data.string() + ", ."),
+                              ": not found; looked for in: " + data.string() + "\n"),
               std::string::npos)
         << result.err;
     const auto shot = read_text_shot(dir / "f.txt");

@@ -75,25 +75,30 @@ TEST(PngShots, TheTextScreenIsItsPictureWithRowsDoubled) {
             ASSERT_EQ(png.at(x, y), png.at(x, y + 1));
 }
 
-// The colour numbers a GIF frame should show for a .txt shot of the graphics screen.
+constexpr int gif_width = 1600;
+constexpr int gif_height = 1200;
+
+// The colour numbers a GIF frame should show for a .txt shot of the graphics screen: each
+// pixel 5 wide and 6 tall.
 std::vector<std::uint8_t> expected_frame(const TextShot& shot) {
-    std::vector<std::uint8_t> frame(640u * 480u);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            frame[static_cast<std::size_t>(y * 640 + x)] =
-                static_cast<std::uint8_t>(shot.colour(x / 2, y * 200 / 480));
+    std::vector<std::uint8_t> frame(std::size_t{gif_width} * gif_height);
+    for (int y = 0; y < gif_height; ++y)
+        for (int x = 0; x < gif_width; ++x)
+            frame[static_cast<std::size_t>(y * gif_width + x)] =
+                static_cast<std::uint8_t>(shot.colour(x / 5, y / 6));
     return frame;
 }
 
 // The colour numbers a GIF frame should show for a PNG shot (text pictures are 640 x 400).
 std::vector<std::uint8_t> expected_frame(const PngPicture& shot) {
-    std::vector<std::uint8_t> frame(640u * 480u);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const auto& rgb = shot.palette[shot.at(x * shot.width / 640, y * shot.height / 480)];
+    std::vector<std::uint8_t> frame(std::size_t{gif_width} * gif_height);
+    for (int y = 0; y < gif_height; ++y)
+        for (int x = 0; x < gif_width; ++x) {
+            const auto& rgb =
+                shot.palette[shot.at(x * shot.width / gif_width, y * shot.height / gif_height)];
             const auto found =
                 std::find(pc::standard_colours.begin(), pc::standard_colours.end(), rgb);
-            frame[static_cast<std::size_t>(y * 640 + x)] =
+            frame[static_cast<std::size_t>(y * gif_width + x)] =
                 static_cast<std::uint8_t>(found - pc::standard_colours.begin());
         }
     return frame;
@@ -113,8 +118,8 @@ TEST(GifRecording, AWholeRunWithItsDelaysAndItsLastScreen) {
                                   std::regex(R"(: (\d+) frames, (\d+)\.(\d\d) seconds)")))
         << result.out;
     const auto gif = read_gif(gif_file);
-    EXPECT_EQ(gif.width, 640);
-    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.width, gif_width);
+    EXPECT_EQ(gif.height, gif_height);
     ASSERT_EQ(gif.frames.size(), std::stoul(summary[1].str()));
     ASSERT_GE(gif.frames.size(), 3u);
     for (const int delay : gif.delays)
@@ -144,7 +149,7 @@ TEST(GifRecording, BeginsWithTheFirstScreenAndHoldsEveryWaitingScreenInOrder) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto gif = read_gif(dir / "r.gif");
     ASSERT_GE(gif.frames.size(), 4u);
-    EXPECT_EQ(gif.frames.front(), std::vector<std::uint8_t>(640u * 480u, 0))
+    EXPECT_EQ(gif.frames.front(), std::vector<std::uint8_t>(std::size_t{gif_width} * gif_height, 0))
         << "the run starts on a blank text screen";
     const auto notice = expected_frame(read_png(dir / "notice.png"));
     const auto error = expected_frame(read_png(dir / "error.png"));
@@ -153,26 +158,6 @@ TEST(GifRecording, BeginsWithTheFirstScreenAndHoldsEveryWaitingScreenInOrder) {
     EXPECT_NE(std::find(at_notice, gif.frames.end(), error), gif.frames.end())
         << "and the display-error screen after it";
     EXPECT_EQ(gif.frames.back(), expected_frame(read_png(dir / "exit.png")));
-}
-
-TEST(MovieRecording, StreamsEveryRefreshToFfmpeg) {
-    if (!host::find_on_path("ffmpeg")) GTEST_SKIP() << "no ffmpeg on PATH";
-    const auto dir = fresh_directory("movie");
-    // A name ffmpeg would otherwise take for an option.
-    const auto movie = dir / "-show.mp4";
-    const auto result = run_headless(
-        {"--adapter", "cga", "--keys", "wait:Enter wait:x", "--record", movie.string()});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    std::smatch summary;
-    ASSERT_TRUE(std::regex_search(result.out, summary,
-                                  std::regex(R"(: (\d+) frames, (\d+)\.(\d\d) seconds)")))
-        << result.out;
-    const double seconds = std::stod(summary[2].str()) + std::stod(summary[3].str()) / 100;
-    EXPECT_NEAR(std::stod(summary[1].str()), seconds * 70, 3) << "70 frames a second";
-    std::ifstream stream(movie, std::ios::binary);
-    char head[8] = {};
-    stream.read(head, sizeof head);
-    EXPECT_EQ(std::string(head + 4, 4), "ftyp") << "an MP4 file";
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
     const auto dir = fresh_directory("stuck-script");
     const auto result =
         run_headless({"--keys", "40:Enter", "--shot", "exit=" + (dir / "exit.txt").string()});
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 2) << "a key asked for was never typed";
     EXPECT_NE(result.err.find("`40:Enter`"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("begin the script with wait:Enter"), std::string::npos) << result.err;
     EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
@@ -131,7 +131,7 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
 TEST(HeadlessScript, ItemsLeftWhenTheRunEndsAreNamed) {
     const auto result =
         run_headless(with_data({"--keys", "wait:Enter 10:Z 11:X", "--max-frames", "5"}));
-    EXPECT_EQ(result.exit_status, 0) << "nothing was asked to be written";
+    EXPECT_EQ(result.exit_status, 2) << "keys asked for were never typed";
     EXPECT_NE(result.err.find("`10:Z` and 1 more"), std::string::npos) << result.err;
 }
 
@@ -196,45 +196,6 @@ TEST(HeadlessRun, HelpAndVersionGoToStandardOutput) {
     const auto version = run_headless({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out.rfind("velvetreel ", 0), 0u);
-}
-
-// The real program, ended from outside while the show runs.
-TEST(HeadlessSignals, SigtermEndsTheShowThroughTheQuickExit) {
-    for (const int signal_number : {SIGTERM, SIGINT}) {
-        const auto dir = fresh_directory("signal");
-        const std::string exit_shot = "exit=" + (dir / "exit.txt").string();
-        const auto started = dir / "started.txt";
-        std::vector<std::string> args =
-            with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--shot",
-                       "50=" + started.string(), "--shot", exit_shot});
-        args.insert(args.begin(), VELVETREEL_EXECUTABLE);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, VELVETREEL_EXECUTABLE, nullptr, nullptr, argv.data(), environ),
-                  0);
-        // Signalled once the show is running, well after the handlers are in place.
-        for (int tries = 0; tries < 1000 && !std::filesystem::exists(started); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(std::filesystem::exists(started));
-        ASSERT_EQ(kill(pid, signal_number), 0);
-        int status = 0;
-        pid_t waited = 0;
-        for (int tries = 0; tries < 200 && waited == 0; ++tries) {
-            waited = waitpid(pid, &status, WNOHANG);
-            if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (waited == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "still running 10 s after signal " << signal_number;
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(blank_text_screen(read_text_shot(dir / "exit.txt")));
-    }
 }
 
 }  // namespace

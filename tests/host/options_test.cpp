@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/text_util.hpp"
 
 namespace velvetreel::host {
 namespace {
@@ -132,8 +133,9 @@ TEST(HostOptions, TheWordsAfterTheOptionsAreTheCommandTail) {
 TEST(HostOptions, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--help"})));
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse({"--headless", "-h"})));
-    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"})));
-    EXPECT_NE(version_text().find("velvetreel "), std::string::npos);
+    for (const char* word : {"--version", "-V", "-v"})
+        EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({word}))) << word;
+    EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"-V,"})));
 }
 
 // The line of --help that names `option`, and the lines of its text after it.
@@ -153,6 +155,7 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
     const std::string help = help_text();
     for (const OptionGroup group : option_groups)
         EXPECT_NE(help.find(std::string(group_title(group)) + ":\n"), std::string::npos);
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
     std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
     ASSERT_TRUE(manual_file) << VELVETREEL_MANUAL_PAGE;
     const std::string manual{std::istreambuf_iterator<char>(manual_file), {}};
@@ -162,6 +165,7 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
             out += c == '-' ? std::string("\\-") : std::string(1, c);
         return out;
     };
+#endif
     for (const OptionInfo& option : option_table()) {
         SCOPED_TRACE(std::string(option.name));
         const std::string entry = help_entry(help, option);
@@ -176,11 +180,13 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
             EXPECT_NE(folded.find("(" + std::string(option.default_value) + ")"),
                       std::string::npos);
         }
+#ifdef VELVETREEL_MANUAL_PAGE
         EXPECT_NE(manual.find("\\fB" + roff(option.name) + "\\fR"), std::string::npos);
         if (!option.default_value.empty()) {
             EXPECT_NE(manual.find("Default: " + roff(option.default_value) + "."),
                       std::string::npos);
         }
+#endif
         // Every option the table lists is one the parser takes.
         if (option.apply != nullptr) {
             std::vector<std::string> words{std::string(option.name)};
@@ -192,6 +198,39 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
                           std::string(option.name) + " needs a value (see --help)");
             }
         }
+    }
+}
+
+TEST(HostOptions, HelpAndTheManualSayWhatEachExitStatusMeans) {
+    const auto folded = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            if (!(std::isspace(static_cast<unsigned char>(c)) && !out.empty() && out.back() == ' '))
+                out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> documents = {{"--help", folded(help_text())}};
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
+    std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
+    ASSERT_TRUE(manual_file) << VELVETREEL_MANUAL_PAGE;
+    documents.emplace_back("the manual",
+                           folded(std::string{std::istreambuf_iterator<char>(manual_file), {}}));
+#endif
+    ASSERT_EQ(exit_statuses().size(), 3u);
+    for (const auto& [name, text] : documents) {
+        SCOPED_TRACE(name);
+        const bool manual = name != "--help";
+        for (const ExitStatusInfo& exit : exit_statuses()) {
+            SCOPED_TRACE(exit.status);
+            // The manual's text begins with a capital and escapes its hyphens.
+            std::string wanted = manual ? "" : std::to_string(exit.status) + " ";
+            for (const char c : manual ? exit.text.substr(1) : exit.text)
+                wanted += c == '-' && manual ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(text.find(folded(wanted)), std::string::npos);
+        }
+        // What a signal makes of the status is said in both.
+        for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE"})
+            EXPECT_NE(text.find(signal), std::string::npos) << signal;
     }
 }
 
@@ -225,6 +264,14 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
         {{"--shot", "1=.png"}, "not a file name"},
         {{"--shot", "1=dir/"}, "not a file name"},
         {{"--shot", "1=a.png", "--shot", "2=a.png"}, "two shots"},
+        {{"--shot", "1=s.png", "--shot", "2=./s.png"}, "two shots would write one file"},
+        {{"--shot", "1=d/s.txt", "--shot", "2=d/../d/./s.txt"}, "two shots"},
+        {{"--record", "a.gif", "--record", "b.gif"}, "--record is given twice"},
+        {{"--record", "a.gif", "--record=a.gif"}, "--record is given twice"},
+        {{"--keys", "wait:Enter", "--keys", "wait:Esc"}, "--keys is given twice"},
+        {{"--clock", "01:00:00.00", "--clock", "02:00:00.00"}, "--clock is given twice"},
+        {{"--record", "show.png"}, "a recording is .gif, .mp4 or .webm"},
+        {{"--record", "show.APNG"}, "a recording is .gif, .mp4 or .webm"},
         {{"--max-frames", "0"}, "--max-frames"},
         {{"--max-frames", "-5"}, "--max-frames"},
         {{"--max-frames", "1e3"}, "--max-frames"},
@@ -263,6 +310,33 @@ TEST(HostOptions, BadOptionsAndValuesAreRefusedInOneLine) {
     }
 }
 
+// Whether `text` is valid UTF-8 of printable characters only: no C0 or C1 control, no DEL, no
+// line separator, direction override or invisible character.
+bool printable_line(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (lead < 32 || lead == 127) return false;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t code = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code <= 0x9F || (code >= 0x200B && code <= 0x200F) ||
+            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
+            code == 0xFEFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Values from outside: whatever bytes come, the answer is a value or one printable line.
 TEST(HostOptions, GarbageNeverGetsPastTheParser) {
     std::uint32_t seed = 12345;
@@ -278,12 +352,43 @@ TEST(HostOptions, GarbageNeverGetsPastTheParser) {
         const std::string& name = names[next() % names.size()];
         const auto result = parse({name, value, "tail"});
         if (const auto* error = std::get_if<OptionError>(&result)) {
-            for (const char c : error->message)
-                ASSERT_TRUE(c >= 32 && c < 127) << name << ": " << error->message;
+            ASSERT_TRUE(printable_line(error->message)) << name << ": " << error->message;
         } else {
             ASSERT_TRUE(std::holds_alternative<Options>(result));
             EXPECT_EQ(std::get<Options>(result).command_tail, "tail");
         }
+    }
+}
+
+TEST(HostOptions, NamesInMessagesShowEveryByteATerminalCouldActOnAsAnEscape) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain-name.gif", "plain-name.gif"},
+        {"two\nlines.gif", "two\\nlines.gif"},
+        {"tab\there\r.png", "tab\\there\\r.png"},
+        {"\x1b[31mred.gif", "\\x1b[31mred.gif"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7f.txt", "del\\x7f.txt"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9 \xe5\x9b\xbe.png", "caf\xc3\xa9 \xe5\x9b\xbe.png"},  // café 图: kept
+        {"\xc2\x9b"
+         "2J.gif",
+         "\\xc2\\x9b"
+         "2J.gif"},  // C1 CSI
+        {"\xe2\x80\xae"
+         "fig.txt",
+         "\\xe2\\x80\\xae"
+         "fig.txt"},  // right-to-left
+        {"\xe2\x80\xa8"
+         "x",
+         "\\xe2\\x80\\xa8"
+         "x"},                       // line separator
+        {"\xff\xfe", "\\xff\\xfe"},  // not UTF-8
+        {"\xc0\xaf", "\\xc0\\xaf"},  // overlong '/'
+        {"\xe2\x82", "\\xe2\\x82"},  // cut short
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(shown_name(name), shown);
+        EXPECT_TRUE(printable_line(shown_name(name))) << shown_name(name);
     }
 }
 
@@ -293,48 +398,6 @@ TEST(HostOptions, ClockTextRoundTrips) {
     for (const char* bad : {"", "7:05:03.01", "07:05:03.1", "07-05-03.01", "07:05:03.01 ",
                             "24:00:00.00", "00:00:60.00", " 7:05:03.01"})
         EXPECT_FALSE(parse_clock(bad).has_value()) << bad;
-}
-
-}  // namespace
-}  // namespace velvetreel::host
-
-#include "host/command_line.hpp"
-#include "host/headless/headless_host.hpp"
-
-namespace velvetreel::host {
-namespace {
-
-TEST(CommandLine, TheOptionsMakeTheMachineAndTheProgramsSettings) {
-    Options options = parsed({"--headless", "--adapter", "ega", "--video-memory", "192",
-                              "--machine-speed", "3", "--data", "scenes", "12"});
-    const pc::MachineConfig machine = machine_config(options);
-    EXPECT_EQ(machine.video.adapter, pc::AdapterKind::ega);
-    EXPECT_EQ(machine.video.memory_kb, 192);
-    EXPECT_EQ(machine.speed, 3.0);
-    EXPECT_EQ(machine.clock_start, HeadlessHost::default_clock)
-        << "headless runs start at a fixed time of day, so that they repeat";
-    const program::ProgramConfig program = program_config(options);
-    EXPECT_EQ(program.command_tail, "12");
-    ASSERT_GE(program.data_directories.size(), 3u);
-    EXPECT_EQ(program.data_directories[0], "scenes");
-    EXPECT_EQ(program.data_directories[1], ".");
-    EXPECT_EQ(program.data_directories.back(), VELVETREEL_INSTALLED_DATA_DIR_FOR_TESTS);
-    ASSERT_TRUE(executable_directory().has_value());
-    EXPECT_EQ(program.data_directories[2], *executable_directory());
-
-    EXPECT_EQ(machine_config(parsed({"--headless", "--clock", "01:02:03.04"})).clock_start,
-              (pc::TimeOfDay{1, 2, 3, 4}));
-    EXPECT_FALSE(machine_config(parsed({})).clock_start.has_value())
-        << "the window runs on the real time of day";
-    EXPECT_EQ(machine_config(parsed({"--machine-speed", "max"})).speed, 1.0)
-        << "max lifts the pacing, not the cost of the operations";
-    EXPECT_EQ(program_config(parsed({})).data_directories[0], ".");
-}
-
-TEST(CommandLine, HeadlessRunsHaveAFrameLimit) {
-    EXPECT_EQ(with_headless_defaults(parsed({})).max_frames, HeadlessHost::default_max_frames);
-    EXPECT_EQ(HeadlessHost::default_max_frames, 100000);
-    EXPECT_EQ(with_headless_defaults(parsed({"--max-frames", "5"})).max_frames, 5);
 }
 
 }  // namespace

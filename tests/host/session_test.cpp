@@ -2,7 +2,9 @@
 // screenshots and recordings of the capture directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/images.hpp"
@@ -26,6 +28,8 @@ class MarkedSession final : public Session {
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }
     void beep(pc::Machine&) override {}
+    void tell(const std::string& message) override { told.push_back(message); }
+    std::vector<std::string> told;  // what the window would have shown
 };
 
 struct Rig {
@@ -187,6 +191,78 @@ TEST(Screenshot, IntoADirectoryThatIsGoneSaysSoAndWritesNothing) {
     EXPECT_TRUE(rig.session.capture_failed());
 }
 
+// Sets environment variables for a test's span, and puts back what was there.
+class EnvironmentChange {
+  public:
+    EnvironmentChange(std::initializer_list<std::pair<const char*, std::string>> changes) {
+        for (const auto& [name, value] : changes) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~EnvironmentChange() {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Started from a desktop launcher, the program runs in the home directory: without
+// --capture-dir the captures go to a folder of their own in the pictures directory, made at the
+// first capture, and each is named where the user sees it.
+TEST(Capture, WithoutACaptureDirectoryIntoThePicturesFolder) {
+    const auto home = testing::fresh_directory("capture-home");
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const EnvironmentChange change{{"HOME", home.string()},
+                                   {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    Rig rig(Options{});
+    const auto folder = home / "Bilder" / "velvetreel";
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made before the first capture";
+    const auto files = rig.session.take_screenshot(rig.machine);
+    ASSERT_EQ(files.size(), 2u) << rig.err.str();
+    EXPECT_EQ(files[0], folder / "velvetreel-0001.png");
+    EXPECT_TRUE(std::filesystem::exists(files[0]));
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    const auto gif = folder / "velvetreel-0002.gif";
+    EXPECT_TRUE(std::filesystem::exists(gif));
+    EXPECT_NE(rig.out.str().find("velvetreel: recording into " + gif.string() + "\n"),
+              std::string::npos)
+        << rig.out.str();
+    EXPECT_NE(rig.out.str().find("velvetreel: recorded " + gif.string()), std::string::npos)
+        << rig.out.str();
+    ASSERT_EQ(rig.session.told.size(), 3u);
+    EXPECT_EQ(rig.session.told[0],
+              "Screenshot saved: " + files[0].string() + ", " + files[1].string());
+    EXPECT_EQ(rig.session.told[1], "recording into " + gif.string());
+    EXPECT_EQ(rig.session.told[2].rfind("recorded " + gif.string(), 0), 0u);
+    std::size_t in_home = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home))
+        ++in_home;
+    EXPECT_EQ(in_home, 2u) << "only .config and Bilder in the home";
+}
+
+TEST(Capture, APicturesFolderThatCannotBeMadeIsSaid) {
+    const auto home = testing::fresh_directory("capture-blocked");
+    std::ofstream(home / "Pictures") << "a file where the folder would be";
+    const EnvironmentChange change{{"HOME", home.string()},
+                                   {"XDG_CONFIG_HOME", (home / "none").string()}};
+    Rig rig(Options{});
+    EXPECT_TRUE(rig.session.take_screenshot(rig.machine).empty());
+    EXPECT_NE(rig.err.str().find("the capture folder " +
+                                 (home / "Pictures" / "velvetreel").string() + " cannot be made"),
+              std::string::npos)
+        << rig.err.str();
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
+    EXPECT_TRUE(rig.session.capture_failed());
+    ASSERT_EQ(rig.session.told.size(), 2u);
+    EXPECT_EQ(rig.session.told[1].rfind("not recording: the capture folder", 0), 0u);
+}
+
 TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
     const auto dir = testing::fresh_directory("toggle");
     Options options;
@@ -205,11 +281,49 @@ TEST(Recording, CtrlF7StartsAndStopsANumberedGif) {
     EXPECT_FALSE(rig.session.toggle_recording(rig.machine));
     EXPECT_FALSE(rig.session.recording());
     const auto gif = testing::read_gif(dir / "velvetreel-0001.gif");
-    EXPECT_EQ(gif.width, 640);
-    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.width, 1600);
+    EXPECT_EQ(gif.height, 1200);
     EXPECT_EQ(gif.frames.size(), 11u) << "the first screen, then ten palette changes";
     EXPECT_NE(rig.out.str().find("velvetreel-0001.gif: 11 frames"), std::string::npos)
         << rig.out.str();
+}
+
+TEST(Recording, CtrlF7DuringTheWholeRunsRecordingLeavesItWhole) {
+    const auto dir = testing::fresh_directory("toggle-beside-record");
+    Options options;
+    options.capture_dir = dir;
+    options.record = dir / "whole.gif";
+    Rig rig(options);
+    auto& video = rig.machine.video();
+    video.enter_graphics_mode();
+    ASSERT_TRUE(rig.session.begin_run(rig.machine));
+    const auto step = [&](int colour) {
+        rig.machine.spend(pc::Machine::refresh_period_ns * 3);
+        video.set_palette_entry(0, colour);
+        rig.session.record_refresh(rig.machine);
+    };
+    for (int colour = 1; colour <= 4; ++colour)
+        step(colour);
+    EXPECT_TRUE(rig.session.toggle_recording(rig.machine));
+    for (int colour = 5; colour <= 7; ++colour)
+        step(colour);
+    EXPECT_FALSE(rig.session.toggle_recording(rig.machine)) << "Ctrl+F7 stops its own";
+    EXPECT_TRUE(rig.session.recording()) << "and the whole run's goes on";
+    for (int colour = 8; colour <= 10; ++colour)
+        step(colour);
+    rig.session.finish(rig.machine);
+    EXPECT_TRUE(rig.session.all_done()) << rig.err.str();
+
+    const auto whole = testing::read_gif(dir / "whole.gif");
+    EXPECT_EQ(whole.frames.size(), 10u) << "every one of the ten colours";
+    int total = 0;
+    for (const int delay : whole.delays)
+        total += delay;
+    EXPECT_EQ(total, 42 + 2) << "from the start to the end of the run, 0.42 s, and the last "
+                                "picture its shortest showing";
+    const auto toggled = testing::read_gif(dir / "velvetreel-0001.gif");
+    EXPECT_EQ(toggled.frames.size(), 4u) << "the screen as Ctrl+F7 came, then colours 5 to 7";
+    EXPECT_EQ(toggled.frames.back(), whole.frames[6]);
 }
 
 TEST(Recording, AScreenHeldLongerThanOneGifDelayAllowsKeepsItsWholeTime) {

@@ -298,7 +298,7 @@ TEST_F(PictureLoadTest, TheScreenStaysBlackUntilTheSceneIsFinished) {
     const std::array<std::uint8_t, 16> black{};
     for (std::size_t i = 15; i + 16 < palettes.size(); ++i)
         EXPECT_EQ(palettes[i], black) << "step " << i;
-    EXPECT_EQ(palettes.back(), picture::default_palette);
+    EXPECT_EQ(palettes.back(), display::default_palette);
     // The mask is 1, 2, 4, 8 while each file loads and 15 from then on.
     std::vector<int> plane_masks;
     for (int mask : masks)
@@ -313,17 +313,17 @@ TEST_F(PictureLoadTest, TheLoadedSceneIsThePictureWithoutSheetBannerAndCaption) 
     load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
     const auto scene = picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
     auto cleared = [](int x, int y) {
-        return (x <= 287 && y <= 52) || (x >= 55 && x <= 257 && y >= 167 && y <= 171) ||
-               (x >= 219 && x <= 284 && y >= 73 && y <= 111);
+        return sprite_sheet_area.contains(x, y) || banner_area.contains(x, y) ||
+               caption_area.contains(x, y);
     };
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             ASSERT_EQ(screen.read_pixel(x, y), cleared(x, y) ? 0 : scene.at(x, y))
                 << x << ", " << y;
 
-    screen.put_sprite(219, 73, sprites.buffer(Sprite::caption));
-    for (int y = 73; y <= 111; ++y)
-        for (int x = 219; x <= 284; ++x)
+    screen.put_sprite(caption_area.x1, caption_area.y1, sprites.buffer(Sprite::caption));
+    for (int y = caption_area.y1; y <= caption_area.y2; ++y)
+        for (int x = caption_area.x1; x <= caption_area.x2; ++x)
             ASSERT_EQ(screen.read_pixel(x, y), scene.at(x, y));
 }
 

@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 const StepRunner just_run = [](const std::function<void()>& step) { step(); };
 
-bool is_star_attribute(int a) {
-    return a == 1 || a == 3 || a == 9 || a == 15;
-}
-
 picture::Picture committed_scene() {
     return picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
 }
@@ -73,8 +69,8 @@ TEST_F(LoadedScene, EveryFrameOfAFeatureLooksDifferentAndStaysInItsPlace) {
 
 TEST_F(LoadedScene, OnlyStarsInTheTwinkleBandHoldStarAttributes) {
     const auto check = [&](const std::string& when) {
-        for (int y = 78; y <= 114; ++y)
-            for (int x = 115; x <= 315; ++x) {
+        for (int y = star_band.y1; y <= star_band.y2; ++y)
+            for (int x = star_band.x1; x <= star_band.x2; ++x) {
                 if (!is_star_attribute(screen.read_pixel(x, y))) continue;
                 for (int d = -3; d <= 3; ++d)
                     for (auto [cx, cy] : {std::pair{x + d, y}, {x, y + d}}) {
@@ -88,8 +84,8 @@ TEST_F(LoadedScene, OnlyStarsInTheTwinkleBandHoldStarAttributes) {
     };
     check("the still scene");
     int stars = 0;
-    for (int y = 78; y <= 114; ++y)
-        for (int x = 115; x <= 315; ++x)
+    for (int y = star_band.y1; y <= star_band.y2; ++y)
+        for (int x = star_band.x1; x <= star_band.x2; ++x)
             stars += is_star_attribute(screen.read_pixel(x, y));
     EXPECT_GE(stars, 36) << "a few dozen stars at least, so twinkles come often";
     for (int k = 0; k < sprite_count; ++k) {
@@ -103,10 +99,12 @@ TEST_F(LoadedScene, OnlyStarsInTheTwinkleBandHoldStarAttributes) {
 // The flame box is wiped on every full frame, and the smoke of the ending erases to black what
 // it rises through: there must be nothing there but night and the candle's top.
 TEST_F(LoadedScene, BehindTheFlameBoxAndTheSmokeThereIsOnlyNight) {
-    for (int y = 53; y <= 79; ++y)
-        for (int x = 139; x <= 170; ++x) {
-            const bool wax = x >= 146 && x <= 149 && y >= 76;
-            const bool flame = (x == 147 || x == 148) && y >= 71 && y <= 74;
+    const Box box = flame_box(last_candle_top);
+    for (int y = smoke_area.y1; y <= box.y2; ++y)
+        for (int x = smoke_area.x1; x <= box.x2; ++x) {
+            const bool wax = x >= box.x1 && x <= flame_x + 2 && y > flame_box(first_candle_top).y2;
+            const bool flame = (x == flame_x || x == flame_x + 1) &&
+                               y >= first_candle_top - flame_rise && y <= first_candle_top;
             if (wax) {
                 EXPECT_NE(screen.read_pixel(x, y), 0) << "the candle's wax at " << x << ", " << y;
             } else if (!flame) {
@@ -125,9 +123,8 @@ TEST(SceneOnTheShow, TheFirstFrameShowsThePictureWithoutSheetBannerAndCaption) {
     const auto scene = committed_scene();
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const bool cleared = (x <= 287 && y <= 52) ||
-                                 (x >= 55 && x <= 257 && y >= 167 && y <= 171) ||
-                                 (x >= 219 && x <= 284 && y >= 73 && y <= 111);
+            const bool cleared = sprite_sheet_area.contains(x, y) || banner_area.contains(x, y) ||
+                                 caption_area.contains(x, y);
             ASSERT_EQ(shot.attribute(x, y), cleared ? 0 : scene.at(x, y)) << x << ", " << y;
         }
     for (int a = 0; a < 16; ++a)
@@ -142,9 +139,11 @@ TEST(SceneOnTheShow, TheTitleCardShowsTheCaptionPictureOnBlack) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto shot = testing::read_text_shot(directory / "card.txt");
     const auto scene = committed_scene();
-    for (int y = 0; y < 39; ++y)
-        for (int x = 0; x < 66; ++x)
-            ASSERT_EQ(shot.attribute(132 + x, 81 + y), scene.at(219 + x, 73 + y)) << x << ", " << y;
+    for (int y = 0; y <= caption_area.y2 - caption_area.y1; ++y)
+        for (int x = 0; x <= caption_area.x2 - caption_area.x1; ++x)
+            ASSERT_EQ(shot.attribute(caption_card_x + x, caption_closing_y + y),
+                      scene.at(caption_area.x1 + x, caption_area.y1 + y))
+                << x << ", " << y;
 }
 
 }  // namespace

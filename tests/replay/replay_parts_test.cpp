@@ -2,6 +2,7 @@
 // which must follow what a GIF shows and not how it is encoded.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -249,7 +250,10 @@ void write_gif(const fs::path& file, const std::vector<Frame>& frames) {
 }
 
 std::vector<std::string> digest_of(const std::string& name, const std::vector<Frame>& frames) {
-    const fs::path file = fs::temp_directory_path() / ("velvetreel-replay-parts-" + name + ".gif");
+    // Tests of this file run at once in separate processes, some with the same names.
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("velvetreel-replay-parts-" + std::to_string(::getpid()) + "-" + name + ".gif");
     write_gif(file, frames);
     std::vector<std::string> lines = describe(digest_recording(file));
     fs::remove(file);
@@ -381,7 +385,8 @@ TEST(RecordingDigest, ChangesWithAPixelADelayOrAClearedArea) {
 }
 
 TEST(RecordingDigest, RefusesWhatIsNotAWholeGif) {
-    const fs::path file = fs::temp_directory_path() / "velvetreel-replay-parts-cut.gif";
+    const fs::path file = fs::temp_directory_path() /
+                          ("velvetreel-replay-parts-" + std::to_string(::getpid()) + "-cut.gif");
     write_gif(file, whole_frames(three_pictures()));
     fs::resize_file(file, fs::file_size(file) / 2);
     EXPECT_THROW(digest_recording(file), std::runtime_error);

@@ -27,6 +27,8 @@ for tool in "${needed[@]}"; do
 done
 
 work=$(mktemp -d)
+# The window reads the user's configuration file; the test runs on none.
+export XDG_CONFIG_HOME="$work/no-config"
 xvfb_pid=""
 failures=0
 cleanup() {

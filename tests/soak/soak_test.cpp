@@ -1,13 +1,9 @@
 // A long headless run of the show with random keys: resident memory stays flat and every field of
 // the scene state stays within its range on every frame.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -16,11 +12,13 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "flow/start_up.hpp"
+#include "host/command_line.hpp"
+#include "host/headless/headless_host.hpp"
 #include "host/key_script.hpp"
+#include "host/places.hpp"
 #include "host/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
@@ -212,67 +210,47 @@ TEST(Soak, RandomKeysForAMillionFramesKeepMemoryFlatAndEveryFieldInRange) {
         << host.resident_at_end_kb << " KB";
 }
 
-// Reads the resident memory at the moments the run writes its shots into named pipes. Each pipe
-// is shrunk to one page before the run and the text shot of the graphics mode is some 64 KB, so
-// the runner is held inside the shot's write until the reading is taken and the pipe drained.
-class ShotMoments {
+// The headless runner as the command line makes it, seen through a host that reads the
+// resident memory at the end of chosen frames and passes every call on.
+class MemoryProbe final : public pc::Host {
   public:
-    static constexpr int pipe_capacity = 4096;
+    MemoryProbe(host::HeadlessHost& runner, std::vector<int> frames)
+        : runner_(runner), frames_(std::move(frames)), resident_kb_(frames_.size(), 0) {}
 
-    explicit ShotMoments(std::vector<std::filesystem::path> pipes)
-        : pipes_(std::move(pipes)), resident_kb_(pipes_.size(), 0), bytes_(pipes_.size(), 0) {
-        for (const auto& pipe : pipes_) {
-            if (::mkfifo(pipe.c_str(), 0600) != 0) ADD_FAILURE() << "no pipe " << pipe;
-            // Opening the reading end without waiting for a writer lets the pipe be shrunk
-            // before anything is written into it.
-            const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-            if (fd < 0 || ::fcntl(fd, F_SETPIPE_SZ, pipe_capacity) < 0)
-                ADD_FAILURE() << "cannot prepare pipe " << pipe;
-            fds_.push_back(fd);
-        }
-        reader_ = std::thread([this] {
-            for (std::size_t i = 0; i < fds_.size(); ++i) {
-                if (fds_[i] < 0) continue;
-                // Until a writer first comes, the pipe reports nothing; the first bytes or the
-                // hang-up of finish() end the wait.
-                pollfd waiting{fds_[i], POLLIN, 0};
-                if (::poll(&waiting, 1, -1) == 1 && (waiting.revents & POLLIN) != 0 && !run_over_)
-                    resident_kb_[i] = resident_kb();
-                ::fcntl(fds_[i], F_SETFL, ::fcntl(fds_[i], F_GETFL) & ~O_NONBLOCK);
-                char buffer[4096];
-                for (ssize_t got; (got = ::read(fds_[i], buffer, sizeof buffer)) > 0;)
-                    bytes_[i] += got;
-            }
-        });
+    void refresh(pc::Machine& machine) override { runner_.refresh(machine); }
+    void idle(pc::Machine& machine) override { runner_.idle(machine); }
+    void beep(pc::Machine& machine) override { runner_.beep(machine); }
+    pc::FileContents read_file(std::string_view directory, std::string_view name,
+                               std::size_t limit) override {
+        return runner_.read_file(directory, name, limit);
     }
-    ~ShotMoments() {
-        if (reader_.joinable()) finish();
+    void error_line(std::string_view line) override { runner_.error_line(line); }
+    pc::TimeOfDay wall_clock() override { return runner_.wall_clock(); }
+    void frame_starting(pc::Machine& machine, int frame) override {
+        runner_.frame_starting(machine, frame);
     }
-    ShotMoments(const ShotMoments&) = delete;
-    ShotMoments& operator=(const ShotMoments&) = delete;
+    void frame_finished(pc::Machine& machine, int frame) override {
+        // After the runner, so that a shot of this frame is already written.
+        runner_.frame_finished(machine, frame);
+        for (std::size_t i = 0; i < frames_.size(); ++i)
+            if (frames_[i] == frame) resident_kb_[i] = resident_kb();
+    }
+    void key_wait_starting(pc::Machine& machine, int count) override {
+        runner_.key_wait_starting(machine, count);
+    }
+    void leaving_graphics_mode(pc::Machine& machine) override {
+        runner_.leaving_graphics_mode(machine);
+    }
+    void program_ended(pc::Machine& machine, int exit_status) override {
+        runner_.program_ended(machine, exit_status);
+    }
 
-    // After the run: lets the reader past any shot that was never written.
-    std::vector<long> finish() {
-        run_over_ = true;
-        for (const auto& pipe : pipes_) {
-            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-        reader_.join();
-        for (const int fd : fds_)
-            if (fd >= 0) ::close(fd);
-        return resident_kb_;
-    }
-    // What each shot wrote: more than the pipe holds, or its writer was never held.
-    const std::vector<long>& bytes() const { return bytes_; }
+    const std::vector<long>& resident_kb_at_frames() const { return resident_kb_; }
 
   private:
-    std::vector<std::filesystem::path> pipes_;
-    std::vector<int> fds_;
+    host::HeadlessHost& runner_;
+    std::vector<int> frames_;
     std::vector<long> resident_kb_;
-    std::vector<long> bytes_;
-    std::atomic<bool> run_over_{false};
-    std::thread reader_;
 };
 
 // A --keys script of the same keys, one item every 3 to 90 frames so that each is read on its
@@ -298,26 +276,44 @@ TEST(Soak, TheHeadlessRunnerTypesAMillionFramesOfKeysWithoutGrowing) {
     const auto directory = fresh_directory("runner-soak");
     const auto at_start = directory / "start.txt";
     const auto at_end = directory / "end.txt";
-    ShotMoments moments({at_start, at_end});
+    const std::vector<std::string> args = {"--headless",
+                                           "--data",
+                                           project_data_directory().string(),
+                                           "--machine-speed",
+                                           "max",
+                                           "--max-frames",
+                                           std::to_string(soak_frames),
+                                           "--keys",
+                                           random_key_script(7, soak_frames),
+                                           "--shot",
+                                           std::to_string(warm_up_frames) + "=" + at_start.string(),
+                                           "--shot",
+                                           std::to_string(soak_frames) + "=" + at_end.string()};
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    const auto parsed = host::parse_options(views);
+    ASSERT_TRUE(std::holds_alternative<host::Options>(parsed));
+    std::ostringstream out, err;
+    host::HeadlessHost runner(std::get<host::Options>(parsed), out, err);
+    MemoryProbe probe(runner, {warm_up_frames, soak_frames});
     const auto started = std::chrono::steady_clock::now();
-    const RunResult result = run_headless(
-        {"--data", project_data_directory().string(), "--machine-speed", "max", "--max-frames",
-         std::to_string(soak_frames), "--keys", random_key_script(7, soak_frames), "--shot",
-         std::to_string(warm_up_frames) + "=" + at_start.string(), "--shot",
-         std::to_string(soak_frames) + "=" + at_end.string()});
+    pc::Machine machine(host::machine_config(runner.options()), probe);
+    const int status = flow::run_program(
+        machine, host::program_config(runner.options(), host::Environment::of_this_process()));
+    runner.finish(machine);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::vector<long> resident = moments.finish();
+    const std::vector<long>& resident = probe.resident_kb_at_frames();
     std::cout << "runner soak: " << soak_frames << " frames in " << seconds << " s; resident "
               << resident[0] << " KB at frame " << warm_up_frames << ", " << resident[1]
               << " KB at frame " << soak_frames << '\n';
 
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "") << "every key of the script was typed";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(runner.all_done()) << err.str();
+    EXPECT_EQ(err.str(), "") << "every key of the script was typed";
     ASSERT_GT(resident[0], 0) << "frame " << warm_up_frames << " was not reached";
     ASSERT_GT(resident[1], 0) << "frame " << soak_frames << " was not reached";
-    for (const long written : moments.bytes())
-        EXPECT_GT(written, ShotMoments::pipe_capacity) << "a shot fitted in its pipe";
+    for (const auto& shot : {at_start, at_end})
+        EXPECT_TRUE(read_text_shot(shot).graphics) << shot;
     EXPECT_LE(resident[1] - resident[0], allowed_growth_kb)
         << "resident memory grew from " << resident[0] << " KB to " << resident[1] << " KB";
     std::filesystem::remove_all(directory);

@@ -28,6 +28,8 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1
 
 work=$(mktemp -d)
+# The window reads the user's configuration file; the test runs on none.
+export XDG_CONFIG_HOME="$work/no-config"
 program_pid=""
 xvfb_pid=""
 wm_pid=""

@@ -98,13 +98,23 @@ GifAnimation read_gif(const std::filesystem::path& file) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         const GifImageDesc& desc = image.ImageDesc;
-        for (int y = 0; y < desc.Height; ++y)
-            for (int x = 0; x < desc.Width; ++x)
-                canvas[static_cast<std::size_t>((desc.Top + y) * gif->SWidth + desc.Left + x)] =
-                    image.RasterBits[y * desc.Width + x];
         GraphicsControlBlock control{};
-        animation.delays.push_back(
-            DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        const bool has_control = DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK;
+        for (int y = 0; y < desc.Height; ++y)
+            for (int x = 0; x < desc.Width; ++x) {
+                const std::uint8_t pixel = image.RasterBits[y * desc.Width + x];
+                if (pixel == control.TransparentColor) continue;
+                canvas[static_cast<std::size_t>((desc.Top + y) * gif->SWidth + desc.Left + x)] =
+                    pixel;
+            }
+        animation.delays.push_back(has_control ? control.DelayTime : -1);
+        animation.frame_info.push_back(
+            {desc.Left, desc.Top, desc.Width, desc.Height, control.TransparentColor,
+             desc.ColorMap != nullptr, has_control ? control.DisposalMode : -1,
+             std::vector<std::uint8_t>(
+                 image.RasterBits, image.RasterBits + static_cast<std::size_t>(desc.Width) *
+                                                          static_cast<std::size_t>(desc.Height))});
         animation.frames.push_back(canvas);
     }
     DGifCloseFile(gif, &error);

@@ -35,9 +35,19 @@ struct GifAnimation {
     int width = 0;
     int height = 0;
     std::vector<pc::Rgb> global_palette;
-    // Every frame as the viewer sees it (each drawn over the ones before), as palette indices.
+    // Every frame as the viewer sees it (each drawn over the ones before, its transparent pixels
+    // leaving what was there), as palette indices.
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<int> delays;  // hundredths of a second
+    // Each frame as the file stores it.
+    struct Frame {
+        int left = 0, top = 0, width = 0, height = 0;
+        int transparent = -1;  // the transparent index, or -1
+        bool local_palette = false;
+        int disposal = -1;  // giflib's DisposalMode, -1 without a graphic control block
+        std::vector<std::uint8_t> pixels;  // width * height, as stored
+    };
+    std::vector<Frame> frame_info;
 };
 
 // Throws std::runtime_error when the file is not a readable GIF.

@@ -21,6 +21,8 @@ for tool in Xvfb xdotool xwininfo import convert compare identify; do
 done
 
 work=$(mktemp -d)
+# The window reads the user's configuration file; the test runs on none.
+export XDG_CONFIG_HOME="$work/no-config"
 program_pid=""
 xvfb_pid=""
 wm_pid=""

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <SDL_syswm.h>
+
 #include "host/signals.hpp"
 #include "host/window/crt_filter.hpp"
 #include "host/window/window_host.hpp"
@@ -158,6 +160,29 @@ TEST_F(WindowHostTest, OpensTitledWithTheProgramsName) {
     SDL_GetWindowSize(host_->sdl_window(), &width, &height);
     EXPECT_EQ(width, 960);
     EXPECT_EQ(height, 720);
+}
+
+// The desktop's taskbar and window switcher show what the window names as its icon: the
+// 48-pixel candle, its see-through corners kept.
+TEST_F(WindowHostTest, ShowsTheCandleAsItsIcon) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(host_->sdl_window(), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    const std::string command =
+        "xprop -id " + std::to_string(info.info.x11.window) + " -notype 32c _NET_WM_ICON 2>&1";
+    std::string property;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr && property.size() < 4096)
+            property += buffer;
+        ::pclose(pipe);
+    }
+    if (property.find("not found") != std::string::npos &&
+        property.find("_NET") == std::string::npos)
+        GTEST_SKIP() << "no xprop";
+    // Width, height, then the pixels as ARGB, the first a see-through corner.
+    EXPECT_EQ(property.rfind("_NET_WM_ICON = 48, 48, 0, ", 0), 0u) << property.substr(0, 200);
 }
 
 TEST_F(WindowHostTest, KeysArriveAsThePcTypesThem) {

@@ -1,5 +1,6 @@
-// velvetreel-write-manual: the manual page, its option section made from the option table.
-// Usage: velvetreel-write-manual TEMPLATE OUT; the template's line `.\" OPTIONS` is replaced.
+// velvetreel-write-manual: the manual page, its option and exit status sections made from the
+// program's own tables. Usage: velvetreel-write-manual TEMPLATE OUT; the template's lines
+// `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -7,25 +8,13 @@
 #include <string_view>
 
 #include "host/options.hpp"
+#include "roff.hpp"
 
 namespace {
 
 using velvetreel::host::OptionInfo;
 
-// Text made safe for roff: backslashes and hyphens escaped, no line read as a request.
-std::string roff(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out += c;
-    }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-    return out;
-}
+using velvetreel::manual::roff;
 
 std::string option_section() {
     std::string out;
@@ -48,6 +37,17 @@ std::string option_section() {
     return out;
 }
 
+std::string exit_status_section() {
+    std::string out;
+    for (const auto& exit : velvetreel::host::exit_statuses()) {
+        out += ".TP\n\\fB" + std::to_string(exit.status) + "\\fR\n";
+        std::string text(exit.text);
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        out += roff(text) + ".\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
         if (line == ".\\\" OPTIONS") {
             page << option_section();
             replaced = true;
+        } else if (line == ".\\\" EXIT STATUS") {
+            page << exit_status_section();
         } else {
             page << line << '\n';
         }

@@ -2,9 +2,9 @@
 // the indexed PNG data/scene.png, with the sprite sheet in its top-left corner.
 //
 // Every sheet sprite is cut from a full drawing of the scene with that one feature changed, so
-// each frame carries exactly the background it is put over. The painter checks the picture
-// against what the show does to it (twinkles, the flame box, the carve of the closing titles) and
-// refuses to write a picture that breaks one of those rules.
+// each frame carries exactly the background it is put over. The painter refuses to write a
+// picture that breaks one of the scene's rules (scene_rules.hpp) or its own: each frame changes
+// the scene only in its place, and the room the performer leaves looks empty.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "display/scene_layout.hpp"
 #include "display/sprites.hpp"
+#include "output_files.hpp"
 #include "picture_format.hpp"
+#include "scene_rules.hpp"
 
 namespace {
 
@@ -43,12 +46,8 @@ enum : std::uint8_t {
     white = 15,
 };
 
-bool is_star_attribute(int a) {
-    return a == 1 || a == 3 || a == 9 || a == 15;
-}
-bool in_star_band(int x, int y) {
-    return x >= 115 && x <= 315 && y >= 78 && y <= 114;
-}
+using display::Box;
+using display::is_star_attribute;
 
 // A picture with clipped drawing primitives.
 struct Canvas {
@@ -127,7 +126,7 @@ bool dither(int x, int y, double density) {
 
 // ---------------------------------------------------------------- the room
 
-constexpr int flame_x = 147;
+constexpr int flame_x = display::flame_x;
 constexpr int flame_y = 73;
 // The window reaches up into the dark above row 53, so the smoke of the blown-out candle, which
 // erases to black as it rises, only ever crosses night sky.
@@ -368,7 +367,8 @@ double next_random() {
 }
 
 bool near_caption(int x, int y) {
-    return x >= 215 && x <= 288 && y >= 69 && y <= 115;
+    const Box& c = display::caption_area;
+    return x >= c.x1 - 4 && x <= c.x2 + 4 && y >= c.y1 - 4 && y <= c.y2 + 4;
 }
 // The flame box, and the sky the smoke rises through.
 bool near_flame_box(int x, int y) {
@@ -382,7 +382,7 @@ void draw_stars(Canvas& c) {
     while ((in_band < wanted_in_band || above < wanted_above) && ++tries < 200000) {
         int x = sky_x1 + static_cast<int>(next_random() * (sky_x2 - sky_x1 + 1));
         int y = sky_y1 + static_cast<int>(next_random() * (sky_y2 - sky_y1 + 1));
-        bool band = in_star_band(x, y);
+        bool band = display::star_band.contains(x, y);
         if (band ? in_band >= wanted_in_band : above >= wanted_above) continue;
         if (near_caption(x, y) || near_flame_box(x, y)) continue;
         bool clear = true;
@@ -676,7 +676,8 @@ void draw_note(Canvas& c, int x, int y, int a) {  // an eighth note 5 rows high,
 }
 
 void draw_caption(Canvas& c) {
-    constexpr int x0 = 219, y0 = 73, x1 = 284, y1 = 111;
+    constexpr auto x0 = display::caption_area.x1, y0 = display::caption_area.y1,
+                   x1 = display::caption_area.x2, y1 = display::caption_area.y2;
     c.rect(x0, y0, x1, y1, black);
     // A gilt frame: a dark outer edge, a bright bead, a dark inner edge.
     for (int x = x0; x <= x1; ++x)
@@ -702,8 +703,9 @@ void draw_caption(Canvas& c) {
 }
 
 void draw_banner(Canvas& c) {
-    constexpr int x0 = 55, y0 = 167, x1 = 257;
-    c.rect(x0, y0, x1, y0 + 4, black);
+    constexpr auto x0 = display::banner_area.x1, y0 = display::banner_area.y1,
+                   x1 = display::banner_area.x2;
+    c.rect(x0, y0, x1, display::banner_area.y2, black);
     // A stave line with notes riding on it, and a diamond at either end.
     for (int x = x0 + 6; x <= x1 - 6; ++x)
         c.px(x, y0 + 2, (x / 2) % 2 ? brown : dark_grey);
@@ -726,10 +728,10 @@ void fail(const std::string& what) {
     ++failures;
 }
 
-struct Box {
-    int x1, y1, x2, y2;
-    bool contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
+Box put_box(display::Sprite sprite) {
+    const auto& s = display::info(sprite);
+    return {s.put_x, s.put_y, s.put_x + s.x2 - s.x1, s.put_y + s.y2 - s.y1};
+}
 
 // A drawing with one feature changed must differ from the scene only inside that feature's place.
 void check_confined(const Picture& scene, const Picture& variant, Box box, const char* what) {
@@ -750,11 +752,10 @@ bool dark_in_closing(int a) {
 // with the room light off, that must look just like the empty room.
 void check_closing(const Picture& scene, const Picture& empty_room) {
     auto carved = [](int x, int y) {
-        int bottom = x <= 104 ? 101 : x <= 107 ? 100 : x <= 110 ? 99 : 98;
-        return x >= 69 && x <= 112 && y >= 77 && y <= bottom;
+        return display::carve_area.contains(x, y) && y <= display::carve_bottom(x);
     };
-    Box figure{69, 102, 122, 137};
-    for (int y = 53; y < H; ++y)
+    const Box figure = put_box(display::Sprite::closing_figure);
+    for (int y = display::sprite_sheet_area.y2 + 1; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             if (figure.contains(x, y)) continue;
             int shown = carved(x, y) ? int{black} : int{scene.at(x, y)};
@@ -763,47 +764,6 @@ void check_closing(const Picture& scene, const Picture& empty_room) {
             if (!same) {
                 fail("after the performer leaves, (" + std::to_string(x) + ", " +
                      std::to_string(y) + ") still shows attribute " + std::to_string(shown));
-                return;
-            }
-        }
-}
-
-void check_star_band(const Picture& p, const char* what) {
-    for (int y = 78; y <= 114; ++y)
-        for (int x = 115; x <= 315; ++x) {
-            if (!is_star_attribute(p.at(x, y))) continue;
-            for (int d = -3; d <= 3; ++d)
-                for (auto [cx, cy] : {std::pair{x + d, y}, {x, y + d}})
-                    if ((cx != x || cy != y) && p.at(cx, cy) != black &&
-                        !is_star_attribute(p.at(cx, cy))) {
-                        fail(std::string(what) + ": the star at (" + std::to_string(x) + ", " +
-                             std::to_string(y) + ") has no clear sky for its cross");
-                        return;
-                    }
-        }
-}
-
-void check_flame_box(const Picture& p) {
-    for (int y = 71; y <= 79; ++y)
-        for (int x = 146; x <= 170; ++x) {
-            bool wax = x <= 149 && y >= 76;
-            bool flame = (x == 147 || x == 148) && y <= 74;
-            if (!wax && !flame && p.at(x, y) != black)
-                fail("the flame box is not black behind the flame at (" + std::to_string(x) + ", " +
-                     std::to_string(y) + ")");
-        }
-}
-
-// The smoke rises from the wick and erases every pixel it leaves to black: above the candle
-// there must be nothing but night.
-void check_smoke_path(const Picture& p) {
-    for (int y = 53; y <= 79; ++y)
-        for (int x = 139; x <= 160; ++x) {
-            bool wax = x >= 146 && x <= 149 && y >= 76;
-            bool flame = (x == 147 || x == 148) && y >= 71 && y <= 74;
-            if (!wax && !flame && p.at(x, y) != black) {
-                fail("the smoke would erase (" + std::to_string(x) + ", " + std::to_string(y) +
-                     ")");
                 return;
             }
         }
@@ -870,33 +830,36 @@ int main(int argc, char** argv) {
     };
 
     check_closing(scene, closing);
-    check_flame_box(scene);
-    check_smoke_path(scene);
     Canvas finished{scene};
-    finished.rect(0, 0, 319, 52, black);
+    finished.rect(0, 0, W - 1, display::sprite_sheet_area.y2, black);
     draw_caption(finished);
     draw_banner(finished);
-    check_star_band(finished.picture, "the scene");
     for (const auto& v : variants) {
         const auto& s = display::info(v.sprite);
         Picture drawn = render_pose(v.pose);
-        check_confined(scene, drawn,
-                       {s.put_x, s.put_y, s.put_x + s.x2 - s.x1, s.put_y + s.y2 - s.y1},
-                       std::string(s.name).c_str());
+        check_confined(scene, drawn, put_box(v.sprite), std::string(s.name).c_str());
         check_closing(drawn, closing);
-        check_star_band(drawn, std::string(s.name).c_str());
         copy_box(drawn, s.put_x, s.put_y, finished.picture, s);
     }
     const auto& figure = display::info(Sprite::closing_figure);
-    check_confined(room_only.picture, closing, {69, 102, 122, 137}, "the closing figure");
+    check_confined(room_only.picture, closing, put_box(Sprite::closing_figure),
+                   "the closing figure");
     copy_box(closing, figure.put_x, figure.put_y, finished.picture, figure);
+    for (const auto& broken : velvetreel::picture::broken_rules(finished.picture))
+        fail(velvetreel::picture::describe(broken));
 
     if (failures > 0) {
         std::fprintf(stderr, "paint-scene: %d rule(s) broken, %s not written\n", failures,
                      out.c_str());
         return 1;
     }
-    velvetreel::picture::write_png(out, finished.picture);
+    try {
+        velvetreel::picture::write_whole_file(out,
+                                              velvetreel::picture::encode_png(finished.picture));
+    } catch (const velvetreel::picture::PictureError& error) {
+        std::fprintf(stderr, "paint-scene: %s\n", error.what());
+        return 1;
+    }
     std::printf("%d stars in the twinkle band\n", star_count);
     std::printf("wrote %s\n", out.c_str());
     return 0;

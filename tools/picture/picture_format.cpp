@@ -1,16 +1,91 @@
 #include "picture_format.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <memory>
+#include <optional>
 
 namespace velvetreel::picture {
 namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- reading a PNG
+
+// What the PNG's header says, read from the bytes before libpng is asked, so that a picture of
+// the wrong shape is named for what it is and the image data can be held to what it needs.
+struct Header {
+    std::uint32_t width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0, interlace = 0;
+};
+
+std::uint32_t big_endian_32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+constexpr std::size_t signature_bytes = 8;
+constexpr std::size_t chunk_frame_bytes = 12;  // length, type, CRC
+
+std::optional<Header> read_header(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* ihdr = bytes.data() + signature_bytes;
+    if (bytes.size() < signature_bytes + chunk_frame_bytes + 13 || big_endian_32(ihdr) != 13 ||
+        std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+        return std::nullopt;
+    return Header{big_endian_32(ihdr + 8), big_endian_32(ihdr + 12), ihdr[16], ihdr[17], ihdr[20]};
+}
+
+// The bytes a 320 x 200 picture of this bit depth inflates to: one filter byte and the packed
+// pixels for each row of each pass.
+std::size_t image_data_bytes(const Header& header) {
+    const auto row_bytes = [&](std::size_t columns) {
+        return 1 + (columns * static_cast<std::size_t>(header.bit_depth) + 7) / 8;
+    };
+    if (header.interlace == PNG_INTERLACE_NONE) return height * row_bytes(width);
+    std::size_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const std::size_t columns = PNG_PASS_COLS(std::size_t{width}, pass);
+        const std::size_t rows = PNG_PASS_ROWS(std::size_t{height}, pass);
+        if (columns > 0) total += rows * row_bytes(columns);
+    }
+    return total;
+}
+
+// Whether the image data, inflated, stays within `limit` bytes. It stops at the first byte past
+// the limit, so a small file that would inflate to gigabytes costs next to nothing; libpng
+// would inflate all of it before it says there was too much. A damaged stream counts as within:
+// libpng names the damage.
+bool image_data_within(std::span<const std::uint8_t> bytes, std::size_t limit) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return true;
+    std::uint8_t sink[4096];
+    bool within = true, done = false;
+    for (std::size_t at = signature_bytes; !done && bytes.size() - at >= chunk_frame_bytes;) {
+        const std::size_t length = big_endian_32(bytes.data() + at);
+        const std::uint8_t* type = bytes.data() + at + 4;
+        if (length > bytes.size() - at - chunk_frame_bytes) break;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            stream.next_in = const_cast<Bytef*>(type + 4);
+            stream.avail_in = static_cast<uInt>(length);
+            while (stream.avail_in > 0 && !done) {
+                stream.next_out = sink;
+                stream.avail_out = sizeof sink;
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                if (stream.total_out > limit) within = false, done = true;
+                if (result != Z_OK) done = true;
+            }
+        }
+        at += chunk_frame_bytes + length;
+    }
+    inflateEnd(&stream);
+    return within;
+}
 
 // libpng reports errors by longjmp; everything it touches between setjmp and the jump is plain
 // data, and the message is copied out before the C++ side throws.
@@ -19,6 +94,8 @@ struct ReadState {
     std::size_t size = 0;
     std::size_t position = 0;
     char message[200] = {};
+    png_color palette[PNG_MAX_PALETTE_LENGTH] = {};
+    int palette_size = 0;
 };
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
@@ -36,116 +113,60 @@ void record_error(png_structp png, png_const_charp message) {
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-enum class Shape { ok, damaged, not_indexed, wrong_size };
-
-struct Header {
-    png_uint_32 width = 0, height = 0;
-    int bit_depth = 0, colour_type = 0;
-};
-
-// Decodes into `pixels` (one byte each) when the header fits; plain C-style so that longjmp
-// crosses no destructors.
-Shape decode_into(ReadState& state, Header& header, std::uint8_t* pixels) {
+// The palette's indices into `pixels`, one byte each; false when libpng found the file damaged.
+// Plain C-style so that longjmp crosses no destructors.
+bool decode_indices(ReadState& state, std::uint8_t* pixels) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, record_error, ignore_warning);
     if (png == nullptr) {
         std::snprintf(state.message, sizeof state.message, "out of memory");
-        return Shape::damaged;
+        return false;
     }
     png_infop info = png_create_info_struct(png);
-    png_bytep rows[height];
-    Shape shape = Shape::ok;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return Shape::damaged;
+        return false;
     }
+    // A scene is 320 x 200 and needs only the header, the palette and the image data: every
+    // other chunk is skipped unread, and none may make libpng hold more than a palette's worth.
+    png_set_user_limits(png, width, height);
+    png_set_chunk_malloc_max(png, 64 * 1024);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, &state, read_from_memory);
     png_read_info(png, info);
-    header.width = png_get_image_width(png, info);
-    header.height = png_get_image_height(png, info);
-    header.bit_depth = png_get_bit_depth(png, info);
-    header.colour_type = png_get_color_type(png, info);
-    if (header.colour_type != PNG_COLOR_TYPE_PALETTE) {
-        shape = Shape::not_indexed;
-    } else if (header.width != width || header.height != height) {
-        shape = Shape::wrong_size;
-    } else {
-        if (header.bit_depth < 8) png_set_packing(png);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
+    png_colorp palette = nullptr;
+    if (png_get_PLTE(png, info, &palette, &state.palette_size) != 0)
+        std::memcpy(state.palette, palette,
+                    sizeof(png_color) * static_cast<std::size_t>(state.palette_size));
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != width) png_error(png, "unexpected row length");
+    for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < height; ++y)
-            rows[y] = pixels + y * width;
-        png_read_image(png, rows);
-        png_read_end(png, nullptr);
-    }
+            png_read_row(png, pixels + y * width, nullptr);
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return shape;
+    return true;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        throw PictureError(file.string() + ": " +
-                           (std::filesystem::exists(file, error) ? "not a file" : "not found"));
-    // A 320 x 200 picture or a plane file is a few kilobytes; anything this large is not one.
-    constexpr std::uintmax_t largest_input_bytes = 16 * 1024 * 1024;
-    if (std::filesystem::file_size(file, error) > largest_input_bytes)
-        throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PictureError(file.string() + ": cannot be read");
-    std::vector<std::uint8_t> bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > largest_input_bytes)
-            throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
-    }
-    return bytes;
+std::string position_name(int x, int y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-Picture read_png(const std::filesystem::path& file) {
-    return decode_png(read_file_bytes(file), file.string());
+// ---------------------------------------------------------------- writing a PNG
+
+void write_to_memory(png_structp png, png_bytep data, png_size_t count) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + count);
 }
 
-Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
-    static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0)
-        throw PictureError(name + ": not a PNG file");
-    ReadState state;
-    state.data = bytes.data();
-    state.size = bytes.size();
-    Header header;
-    Picture picture;
-    switch (decode_into(state, header, picture.pixels.data())) {
-        case Shape::ok:
-            break;
-        case Shape::damaged:
-            throw PictureError(name + ": truncated or damaged PNG (" + state.message + ")");
-        case Shape::not_indexed:
-            throw PictureError(name +
-                               ": not an indexed-colour PNG (save it with a 16-colour palette, "
-                               "pixel value = attribute)");
-        case Shape::wrong_size:
-            throw PictureError(name + ": is " + std::to_string(header.width) + " x " +
-                               std::to_string(header.height) + ", the scene must be 320 x 200");
-    }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (picture.at(x, y) >= attribute_count)
-                throw PictureError(name + ": more than 16 colours (pixel (" + std::to_string(x) +
-                                   ", " + std::to_string(y) + ") has value " +
-                                   std::to_string(picture.at(x, y)) + ", at most 15 allowed)");
-    return picture;
-}
-
-namespace {
+void flush_nothing(png_structp) {}
 
 // libpng's part of the writing, apart from every object with a destructor since a failing call
 // leaves through longjmp. False when libpng reported an error.
-bool write_png_stream(std::FILE* out, png_uint_32 png_width, png_uint_32 png_height, int bit_depth,
-                      png_colorp table, int table_size, png_bytepp rows) {
+bool encode_into(std::vector<std::uint8_t>& out, png_uint_32 png_width, png_uint_32 png_height,
+                 int bit_depth, png_colorp table, int table_size, png_bytepp rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -153,7 +174,7 @@ bool write_png_stream(std::FILE* out, png_uint_32 png_width, png_uint_32 png_hei
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, &out, write_to_memory, flush_nothing);
     png_set_IHDR(png, info, png_width, png_height, bit_depth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, table, table_size);
@@ -167,11 +188,100 @@ bool write_png_stream(std::FILE* out, png_uint_32 png_width, png_uint_32 png_hei
 
 }  // namespace
 
-void write_indexed_png(const std::filesystem::path& file, int png_width, int png_height,
-                       std::span<const std::uint8_t> pixels, std::span<const pc::Rgb> colours) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.string().c_str(), "wb"),
-                                                        std::fclose);
-    if (!out) throw PictureError(file.string() + ": cannot be written");
+std::string colour_name(const pc::Rgb& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
+    return text;
+}
+
+std::vector<std::uint8_t> read_file_bytes(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        throw PictureError(file.string() +
+                           (fs::exists(file, error) ? ": not a file" : ": not found"));
+    // A 320 x 200 picture or a plane file is a few kilobytes; anything this large is not one.
+    constexpr std::uintmax_t largest_input_bytes = 16 * 1024 * 1024;
+    if (fs::file_size(file, error) > largest_input_bytes)
+        throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PictureError(file.string() + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > largest_input_bytes)
+            throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
+    }
+    if (in.bad()) throw PictureError(file.string() + ": cannot be read");
+    return bytes;
+}
+
+Picture read_png(const fs::path& file) {
+    return decode_png(read_file_bytes(file), file.string());
+}
+
+Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
+    static constexpr std::uint8_t signature[signature_bytes] = {0x89, 'P',  'N',  'G',
+                                                                '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < signature_bytes || std::memcmp(bytes.data(), signature, 8) != 0)
+        throw PictureError(name + ": not a PNG file");
+    if (const auto header = read_header(bytes)) {
+        if (header->colour_type != PNG_COLOR_TYPE_PALETTE)
+            throw PictureError(name +
+                               ": not an indexed-colour PNG (save it with a palette of the 16 "
+                               "standard colours)");
+        if (header->width != width || header->height != height)
+            throw PictureError(name + ": is " + std::to_string(header->width) + " x " +
+                               std::to_string(header->height) + ", the scene must be 320 x 200");
+        if (header->bit_depth >= 1 && header->bit_depth <= 8 &&
+            !image_data_within(bytes, image_data_bytes(*header)))
+            throw PictureError(name + ": its image data inflates to more than the " +
+                               std::to_string(image_data_bytes(*header)) +
+                               " bytes a 320 x 200 picture holds");
+    }
+    ReadState state;
+    state.data = bytes.data();
+    state.size = bytes.size();
+    Picture picture;
+    if (!decode_indices(state, picture.pixels.data()))
+        throw PictureError(name + ": truncated or damaged PNG (" + state.message + ")");
+
+    // Each palette entry's attribute: the standard colour it shows, or none.
+    constexpr int beyond_palette = -2, not_standard = -1;
+    std::array<int, PNG_MAX_PALETTE_LENGTH> attribute_of;
+    attribute_of.fill(beyond_palette);
+    for (int entry = 0; entry < state.palette_size; ++entry) {
+        const png_color& c = state.palette[entry];
+        const auto found = std::find(pc::standard_colours.begin(), pc::standard_colours.end(),
+                                     pc::Rgb{c.red, c.green, c.blue});
+        attribute_of[static_cast<std::size_t>(entry)] =
+            found == pc::standard_colours.end()
+                ? not_standard
+                : static_cast<int>(found - pc::standard_colours.begin());
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t index = picture.at(x, y);
+            const int attribute = attribute_of[index];
+            if (attribute == beyond_palette)
+                throw PictureError(name + ": pixel " + position_name(x, y) + " has palette index " +
+                                   std::to_string(index) + ", past the " +
+                                   std::to_string(state.palette_size) +
+                                   " colours of the PNG's palette");
+            if (attribute == not_standard) {
+                const png_color& c = state.palette[index];
+                throw PictureError(name + ": pixel " + position_name(x, y) + " is " +
+                                   colour_name({c.red, c.green, c.blue}) +
+                                   ", which is none of the 16 standard colours");
+            }
+            picture.at(x, y) = static_cast<std::uint8_t>(attribute);
+        }
+    return picture;
+}
+
+std::vector<std::uint8_t> encode_indexed_png(int png_width, int png_height,
+                                             std::span<const std::uint8_t> pixels,
+                                             std::span<const pc::Rgb> colours) {
     std::vector<png_color> table(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i)
         table[i] = {colours[i].r, colours[i].g, colours[i].b};
@@ -180,93 +290,113 @@ void write_indexed_png(const std::filesystem::path& file, int png_width, int png
         rows[static_cast<std::size_t>(y)] =
             const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y * png_width));
     const int bit_depth = colours.size() <= 16 ? 4 : 8;
-    if (!write_png_stream(out.get(), static_cast<png_uint_32>(png_width),
-                          static_cast<png_uint_32>(png_height), bit_depth, table.data(),
-                          static_cast<int>(table.size()), rows.data()))
-        throw PictureError(file.string() + ": cannot be written");
+    std::vector<std::uint8_t> out;
+    if (!encode_into(out, static_cast<png_uint_32>(png_width), static_cast<png_uint_32>(png_height),
+                     bit_depth, table.data(), static_cast<int>(table.size()), rows.data()))
+        throw PictureError("the PNG could not be encoded");
+    return out;
 }
 
-void write_png(const std::filesystem::path& file, const Picture& picture) {
-    write_indexed_png(file, width, height, picture.pixels, pc::standard_colours);
+std::vector<std::uint8_t> encode_png(const Picture& picture) {
+    return encode_indexed_png(width, height, picture.pixels, pc::standard_colours);
+}
+
+std::vector<std::uint8_t> encode_preview_png(const Picture& picture,
+                                             const display::Palette& palette, int scale) {
+    std::array<pc::Rgb, attribute_count> colours{};
+    for (int a = 0; a < attribute_count; ++a)
+        colours[static_cast<std::size_t>(a)] =
+            pc::standard_colours[palette[static_cast<std::size_t>(a)] & 15];
+    const int out_width = width * scale, out_height = height * scale;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(out_width * out_height));
+    for (int y = 0; y < out_height; ++y)
+        for (int x = 0; x < out_width; ++x)
+            pixels[static_cast<std::size_t>(y * out_width + x)] = picture.at(x / scale, y / scale);
+    return encode_indexed_png(out_width, out_height, pixels, colours);
 }
 
 std::vector<std::uint8_t> encode_plane_file(const Picture& picture, int plane) {
-    std::vector<std::uint8_t> file(header_bytes + plane_data_bytes, 0);
-    file[0] = kind_byte;
-    file[1] = display_segment & 0xFF;
-    file[2] = display_segment >> 8;
+    using display::plane_file_header_bytes;
+    std::vector<std::uint8_t> file(plane_file_header_bytes + plane_data_bytes, 0);
+    file[0] = display::plane_file_kind;
+    file[1] = display::plane_file_segment & 0xFF;
+    file[2] = display::plane_file_segment >> 8;
     file[3] = 0;
     file[4] = 0;
     file[5] = plane_data_bytes & 0xFF;
     file[6] = plane_data_bytes >> 8;
+    const int mask = display::plane_files[static_cast<std::size_t>(plane)].write_mask;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (picture.at(x, y) & (1 << plane))
-                file[header_bytes + static_cast<std::size_t>(y * bytes_per_row + x / 8)] |=
+            if (picture.at(x, y) & mask)
+                file[plane_file_header_bytes +
+                     static_cast<std::size_t>(y * pc::bytes_per_row + x / 8)] |=
                     static_cast<std::uint8_t>(0x80 >> (x % 8));
     return file;
 }
 
 Picture decode_plane_files(const std::array<std::vector<std::uint8_t>, 4>& files,
                            const std::array<std::string, 4>& names) {
+    using display::plane_file_header_bytes;
     Picture picture;
     for (int plane = 0; plane < 4; ++plane) {
         const auto& file = files[static_cast<std::size_t>(plane)];
         const auto& name = names[static_cast<std::size_t>(plane)];
-        if (file.size() < header_bytes)
+        const auto mask = static_cast<std::uint8_t>(
+            display::plane_files[static_cast<std::size_t>(plane)].write_mask);
+        if (file.size() < plane_file_header_bytes)
             throw PictureError(name + ": shorter than its 7-byte header");
-        std::size_t length = file[5] | (std::size_t{file[6]} << 8);
-        if (file.size() - header_bytes < length)
+        const std::size_t length = file[5] | (std::size_t{file[6]} << 8);
+        if (file.size() - plane_file_header_bytes < length)
             throw PictureError(name + ": shorter than its header says (" +
-                               std::to_string(file.size() - header_bytes) + " of " +
+                               std::to_string(file.size() - plane_file_header_bytes) + " of " +
                                std::to_string(length) + " data bytes)");
-        std::size_t shown = std::min(length, plane_data_bytes);
+        const std::size_t shown = std::min(length, plane_data_bytes);
         for (std::size_t i = 0; i < shown; ++i) {
-            std::uint8_t byte = file[header_bytes + i];
-            int y = static_cast<int>(i) / bytes_per_row;
-            int x0 = static_cast<int>(i) % bytes_per_row * 8;
+            const std::uint8_t byte = file[plane_file_header_bytes + i];
+            const int y = static_cast<int>(i) / pc::bytes_per_row;
+            const int x0 = static_cast<int>(i) % pc::bytes_per_row * 8;
             for (int bit = 0; bit < 8; ++bit)
-                if (byte & (0x80 >> bit))
-                    picture.at(x0 + bit, y) |= static_cast<std::uint8_t>(1 << plane);
+                if (byte & (0x80 >> bit)) picture.at(x0 + bit, y) |= mask;
         }
     }
     return picture;
 }
 
-void write_plane_files(const std::filesystem::path& directory, const Picture& picture) {
-    for (int plane = 0; plane < 4; ++plane) {
-        auto file = directory / plane_file_names[static_cast<std::size_t>(plane)];
-        auto bytes = encode_plane_file(picture, plane);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw PictureError(file.string() + ": cannot be written");
+std::array<fs::path, 4> plane_file_paths(const fs::path& directory) {
+    std::array<fs::path, 4> paths;
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+        const std::string_view name = display::plane_files[plane].name;
+        paths[plane] = directory / name;
+        std::error_code error;
+        if (fs::exists(paths[plane], error)) continue;
+        for (const auto& entry : fs::directory_iterator(directory, error)) {
+            const std::string found = entry.path().filename().string();
+            if (std::equal(found.begin(), found.end(), name.begin(), name.end(),
+                           [](unsigned char a, unsigned char b) {
+                               return std::toupper(a) == std::toupper(b);
+                           })) {
+                paths[plane] = entry.path();
+                break;
+            }
+        }
     }
+    return paths;
 }
 
-Picture read_plane_files(const std::filesystem::path& directory) {
+Picture read_plane_files(const fs::path& directory) {
+    std::error_code error;
+    if (!fs::is_directory(directory, error))
+        throw PictureError(directory.string() +
+                           (fs::exists(directory, error) ? ": not a directory" : ": not found"));
+    const auto paths = plane_file_paths(directory);
     std::array<std::vector<std::uint8_t>, 4> files;
     std::array<std::string, 4> names;
     for (std::size_t plane = 0; plane < 4; ++plane) {
-        auto file = directory / plane_file_names[plane];
-        names[plane] = file.string();
-        files[plane] = read_file_bytes(file);
+        names[plane] = paths[plane].string();
+        files[plane] = read_file_bytes(paths[plane]);
     }
     return decode_plane_files(files, names);
-}
-
-void write_preview_png(const std::filesystem::path& file, const Picture& picture,
-                       const Palette& palette, int scale) {
-    std::array<pc::Rgb, attribute_count> colours{};
-    for (int a = 0; a < attribute_count; ++a)
-        colours[static_cast<std::size_t>(a)] =
-            pc::standard_colours[palette[static_cast<std::size_t>(a)] & 15];
-    int out_width = width * scale, out_height = height * scale;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(out_width * out_height));
-    for (int y = 0; y < out_height; ++y)
-        for (int x = 0; x < out_width; ++x)
-            pixels[static_cast<std::size_t>(y * out_width + x)] = picture.at(x / scale, y / scale);
-    write_indexed_png(file, out_width, out_height, pixels, colours);
 }
 
 }  // namespace velvetreel::picture

@@ -1,5 +1,6 @@
-// The scene picture as files: the indexed PNG it is drawn in, the four plane files the program
-// loads, and PNG previews under a chosen palette.
+// The scene picture as files: the PNG it is painted in, the four plane files the program loads,
+// and PNG previews under a chosen palette. Encoders return the file's bytes; output_files.hpp
+// puts them on disk.
 #pragma once
 
 #include <array>
@@ -10,24 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "display/scene_layout.hpp"
 #include "pc/colours.hpp"
+#include "pc/video.hpp"
 
 namespace velvetreel::picture {
 
-inline constexpr int width = 320;
-inline constexpr int height = 200;
-inline constexpr int attribute_count = 16;
-inline constexpr int bytes_per_row = width / 8;
-inline constexpr std::size_t plane_data_bytes = bytes_per_row * height;  // 8,000
-inline constexpr std::size_t header_bytes = 7;
-inline constexpr std::uint8_t kind_byte = 0xFD;
-inline constexpr std::uint16_t display_segment = 0xA000;
+inline constexpr int width = pc::screen_width;
+inline constexpr int height = pc::screen_height;
+inline constexpr int attribute_count = pc::colour_count;
+inline constexpr std::size_t plane_data_bytes = pc::shown_page_bytes;  // 8,000
 
-// Plane file names, in plane order (plane k holds attribute bit k).
-inline constexpr std::array<const char*, 4> plane_file_names = {"TAMVOREL.BLU", "TAMVOREL.GRN",
-                                                                "TAMVOREL.RED", "TAMVOREL.INT"};
-
-// A bad input file; what() is one line that names the file.
+// A bad input or output file; what() is one line that names the file.
 class PictureError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -42,20 +37,25 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-// An attribute -> colour number table, as the display's palette holds it.
-using Palette = std::array<std::uint8_t, attribute_count>;
-inline constexpr Palette default_palette = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+// "#55FFFF".
+std::string colour_name(const pc::Rgb& colour);
 
-// Reads a 16-colour indexed PNG of 320 x 200, pixel value = attribute.
+// Reads a 320 x 200 indexed PNG: each pixel's colour, looked up in the PNG's own palette in
+// whatever order that lists its colours, is one of the sixteen standard colours, and the
+// attribute is that colour's number.
 Picture read_png(const std::filesystem::path& file);
 // Parses PNG bytes; `name` is what error messages call the file.
 Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name);
 
-// Writes an indexed PNG of any size whose pixel values index `colours` (at most 256).
-void write_indexed_png(const std::filesystem::path& file, int png_width, int png_height,
-                       std::span<const std::uint8_t> pixels, std::span<const pc::Rgb> colours);
-// Writes the picture as the editable 16-colour PNG (colour table: the standard colours).
-void write_png(const std::filesystem::path& file, const Picture& picture);
+// An indexed PNG of any size whose pixel values index `colours` (at most 256).
+std::vector<std::uint8_t> encode_indexed_png(int png_width, int png_height,
+                                             std::span<const std::uint8_t> pixels,
+                                             std::span<const pc::Rgb> colours);
+// The picture as the editable 16-colour PNG: palette entry k is standard colour k.
+std::vector<std::uint8_t> encode_png(const Picture& picture);
+// The picture as it looks under `palette`, each pixel a `scale` x `scale` block.
+std::vector<std::uint8_t> encode_preview_png(const Picture& picture,
+                                             const display::Palette& palette, int scale);
 
 // One plane file: the header (kind 0xFD, segment A000h, offset 0, L = 8,000) and plane k's
 // bytes, row y at y * 40, pixel x in bit 7 - x mod 8.
@@ -66,12 +66,10 @@ std::vector<std::uint8_t> encode_plane_file(const Picture& picture, int plane);
 Picture decode_plane_files(const std::array<std::vector<std::uint8_t>, 4>& files,
                            const std::array<std::string, 4>& names);
 
-void write_plane_files(const std::filesystem::path& directory, const Picture& picture);
+// The plane files `directory` holds, in plane order: each name matched exactly, else without
+// regard to case, as the program finds them; a name not there is given as it is spelled.
+std::array<std::filesystem::path, 4> plane_file_paths(const std::filesystem::path& directory);
 Picture read_plane_files(const std::filesystem::path& directory);
-
-// The picture as it looks under `palette`, each pixel a `scale` x `scale` block.
-void write_preview_png(const std::filesystem::path& file, const Picture& picture,
-                       const Palette& palette, int scale);
 
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& file);
 

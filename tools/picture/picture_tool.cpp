@@ -1,102 +1,157 @@
 // velvetreel-picture: converts the scene between its editable PNG and the four plane files, and
-// draws the sheet, the blank template and the previews.
+// draws the sheet, the blank template, the previews and the icons.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "display/scene_layout.hpp"
+#include "icon.hpp"
+#include "output_files.hpp"
 #include "picture_format.hpp"
-#include "scene_places.hpp"
+#include "scene_rules.hpp"
+#include "scene_sheet.hpp"
+#include "tool_text.hpp"
 
 namespace {
 
 using namespace velvetreel::picture;
+namespace fs = std::filesystem;
+namespace display = velvetreel::display;
 
-constexpr const char* usage_text =
-    "Usage: velvetreel-picture COMMAND ARGUMENTS\n"
-    "\n"
-    "The scene is a 320 x 200 indexed PNG with at most 16 colours: the pixel value is the\n"
-    "attribute 0-15 (bit 0 blue, 1 green, 2 red, 3 intensity), whatever colours the PNG's own\n"
-    "colour table shows.\n"
-    "\n"
-    "Commands:\n"
-    "  to-planes SCENE.png DIR   write TAMVOREL.BLU/.GRN/.RED/.INT into DIR\n"
-    "                            (header kind 0xFD, segment A000h, offset 0, 8,000 data bytes)\n"
-    "  to-png DIR SCENE.png      read the four plane files in DIR back into an indexed PNG\n"
-    "  sheet SCENE.png OUT.png   the scene at four times the size with every sprite rectangle,\n"
-    "                            put place, the flame box, the star band and the strip the\n"
-    "                            closing titles clear (carve) outlined and named\n"
-    "  template OUT.png          a black 320 x 200 16-colour PNG with every place outlined, to\n"
-    "                            paint a new scene on\n"
-    "  previews SCENE.png DIR    twice-size previews in DIR: scene-default.png, "
-    "scene-flicker-a.png\n"
-    "                            (attribute 13 yellow, 5 light grey), scene-flicker-b.png\n"
-    "                            (13 light grey, 5 yellow), scene-dark-room.png (the palette once\n"
-    "                            the candle is out) and caption-on-black.png\n"
-    "  --help                    this text\n"
-    "\n"
-    "Exit status 0 on success, 1 on a bad input (with one line naming the file), 2 on bad usage.\n";
+void say(const std::string& line) {
+    std::fprintf(stderr, "velvetreel-picture: %s\n", line.c_str());
+}
 
-int usage_error(const char* message) {
-    std::fprintf(stderr, "velvetreel-picture: %s (see --help)\n", message);
+int usage_error(const std::string& message) {
+    say(message + " (see --help)");
     return 2;
 }
 
-void write_previews(const Picture& scene, const std::filesystem::path& directory) {
-    write_preview_png(directory / "scene-default.png", scene, default_palette, 2);
-    write_preview_png(directory / "scene-flicker-a.png", scene, flicker_palette_a, 2);
-    write_preview_png(directory / "scene-flicker-b.png", scene, flicker_palette_b, 2);
-    write_preview_png(directory / "scene-dark-room.png", scene, dark_room_palette, 2);
-    // The caption as the title card shows it: alone on black, at (132, 81).
-    Picture card;
-    for (int y = 73; y <= 111; ++y)
-        for (int x = 219; x <= 284; ++x)
-            card.at(x - 219 + 132, y - 73 + 81) = scene.at(x, y);
-    write_preview_png(directory / "caption-on-black.png", card, default_palette, 2);
+// Writes to standard output; a failure there is a failure of the command.
+int print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        say(std::string("standard output: cannot be written (") + std::strerror(errno) + ")");
+        return 1;
+    }
+    return 0;
 }
 
-// The directory a command writes into, made when it is not there yet.
-const std::string& output_directory(const std::string& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) throw PictureError(directory + ": cannot be made (" + error.message() + ")");
-    return directory;
+struct CommandLine {
+    const CommandInfo* command = nullptr;
+    std::vector<std::string> arguments;
+    bool keep_going = false;
+};
+
+// Writes the plane files of the scene in `scene_file` unless it breaks a rule.
+int to_planes(const fs::path& scene_file, const fs::path& directory, bool keep_going) {
+    std::vector<OutputFile> planes;
+    for (std::size_t k = 0; k < display::plane_files.size(); ++k) {
+        planes.push_back({std::string(display::plane_files[k].name), {}});
+        refuse_overwriting(directory / planes.back().name, {&scene_file, 1});
+    }
+    const Picture scene = read_png(scene_file);
+    const auto broken = broken_rules(scene);
+    for (const RuleBreak& rule : broken)
+        say(scene_file.string() + ": " + describe(rule));
+    if (!broken.empty()) {
+        const std::string count = std::to_string(broken.size()) +
+                                  (broken.size() == 1 ? " rule" : " rules") +
+                                  " of the scene (see --help)";
+        if (!keep_going) {
+            say(scene_file.string() + ": breaks " + count +
+                "; no plane files written (--keep-going writes them anyway)");
+            return 1;
+        }
+        say(scene_file.string() + ": breaks " + count + "; written anyway (--keep-going)");
+    }
+    for (std::size_t k = 0; k < planes.size(); ++k)
+        planes[k].bytes = encode_plane_file(scene, static_cast<int>(k));
+    write_file_set(directory, planes);
+    return 0;
+}
+
+// The icon size SIZE names, in pixels.
+int icon_size(const std::string& text) {
+    char* end = nullptr;
+    const long size = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || size < 1 || size > largest_icon)
+        throw PictureError("the icon size must be a number of pixels from 1 to " +
+                           std::to_string(largest_icon) + ", not " + text);
+    return static_cast<int>(size);
+}
+
+int run_command(const CommandLine& line) {
+    const std::string& name = line.command->name;
+    const auto& args = line.arguments;
+    if (name == "to-planes") return to_planes(args[0], args[1], line.keep_going);
+    if (name == "to-png") {
+        const auto inputs = plane_file_paths(args[0]);
+        refuse_overwriting(args[1], inputs);
+        write_whole_file(args[1], encode_png(read_plane_files(args[0])));
+    } else if (name == "sheet") {
+        const fs::path input = args[0];
+        refuse_overwriting(args[1], {&input, 1});
+        write_whole_file(args[1], encode_sheet_png(read_png(input), 4));
+    } else if (name == "template") {
+        write_whole_file(args[0], encode_png(blank_template()));
+    } else if (name == "icon") {
+        const fs::path source = args[0];
+        refuse_overwriting(args[2], {&source, 1});
+        write_whole_file(
+            args[2], encode_icon(enlarge_icon(decode_icon(read_file_bytes(source), source.string()),
+                                              icon_size(args[1]))));
+    } else if (name == "previews") {
+        const fs::path input = args[0];
+        auto previews = preview_files(read_png(input));
+        for (const OutputFile& file : previews)
+            refuse_overwriting(fs::path(args[1]) / file.name, {&input, 1});
+        write_file_set(args[1], previews);
+    }
+    return 0;
 }
 
 int run(const std::vector<std::string>& args) {
-    if (args.empty()) return usage_error("no command given");
-    const std::string& command = args[0];
-    auto need = [&](std::size_t count) { return args.size() == count + 1; };
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usage_text, stdout);
-        return 0;
+    CommandLine line;
+    bool options_ended = false;
+    std::vector<std::string> words;
+    for (const std::string& word : args) {
+        if (options_ended || word.size() < 2 || word[0] != '-') {
+            words.push_back(word);
+        } else if (word == "--") {
+            options_ended = true;
+        } else if (word == "--help" || word == "-h") {
+            return print(help_text());
+        } else if (word == "--version") {
+            return print(version_text());
+        } else if (word == "--keep-going") {
+            line.keep_going = true;
+        } else {
+            return usage_error("unknown option " + word);
+        }
     }
-    if (command == "to-planes" && need(2)) {
-        write_plane_files(output_directory(args[2]), read_png(args[1]));
-    } else if (command == "to-png" && need(2)) {
-        write_png(args[2], read_plane_files(args[1]));
-    } else if (command == "sheet" && need(2)) {
-        write_sheet_png(args[2], read_png(args[1]), 4);
-    } else if (command == "template" && need(1)) {
-        write_png(args[1], blank_template());
-    } else if (command == "previews" && need(2)) {
-        write_previews(read_png(args[1]), output_directory(args[2]));
-    } else {
-        return usage_error(("unknown command or wrong number of arguments: " + command).c_str());
-    }
-    return 0;
+    if (words.empty()) return usage_error("no command given");
+    line.command = find_command(words[0]);
+    if (line.command == nullptr) return usage_error("unknown command " + words[0]);
+    line.arguments.assign(words.begin() + 1, words.end());
+    if (static_cast<int>(line.arguments.size()) != line.command->argument_count)
+        return usage_error(words[0] + " takes " + line.command->arguments);
+    return run_command(line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails with EFBIG, which is reported, rather than killing
+    // the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const PictureError& error) {
-        std::fprintf(stderr, "velvetreel-picture: %s\n", error.what());
-        return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "velvetreel-picture: %s\n", error.what());
+        say(error.what());
         return 1;
     }
 }

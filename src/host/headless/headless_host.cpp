@@ -34,7 +34,10 @@ void HeadlessHost::idle(pc::Machine& machine) {
     if (next_item_is_time()) return;
     std::string why;
     if (type_wait_item(machine, why)) return;
-    if (!why.empty()) report_stuck_script(why);
+    if (why.empty())
+        report_run_out_of_keys(machine);
+    else
+        report_stuck_script(why);
     machine.request_quit();
 }
 

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace velvetreel::host::window {
+#include "host/bell_tone.hpp"
 
-inline constexpr int bell_frequency_hz = 800;
-inline constexpr int bell_duration_ms = 250;
+namespace velvetreel::host::window {
 
 // The samples of one beep: signed 16-bit mono, a square wave with short ramps at both ends so
 // that it starts and stops without a click.

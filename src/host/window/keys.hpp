@@ -6,23 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "host/keystrokes.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {
 
-enum class HostAction {
-    none,
-    toggle_fullscreen,  // Alt+Enter
-    take_screenshot,    // Ctrl+F5
-    toggle_recording,   // Ctrl+F7
-    toggle_mute,        // Ctrl+F8
-    toggle_aspect,      // Ctrl+F11
-    next_filter,        // Ctrl+F12
-    toggle_pause,       // Pause, Alt+Pause
-    fast_forward,       // Alt+F12, while it is held
-};
-
-// Keys the program never reads, so taking them steals nothing.
+// The keys the window keeps (host::host_action_for): keys the program never reads, so taking
+// them steals nothing.
 HostAction host_action_for(SDL_Keycode key, Uint16 modifiers);
 // Whether letting go of `key` ends the fast-forward.
 bool ends_fast_forward(SDL_Keycode key);

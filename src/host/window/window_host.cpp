@@ -12,7 +12,9 @@
 
 #include "host/key_script.hpp"
 #include "host/signals.hpp"
+#include "host/text_util.hpp"
 #include "host/window/gpu.hpp"
+#include "host/window/icon.hpp"
 #include "host/window/keys.hpp"
 #include "pc/machine.hpp"
 
@@ -169,6 +171,8 @@ bool WindowHost::create(std::string& error) {
     }
     title_ = title;
     SDL_SetWindowMinimumSize(window_, pc::screen_width / 2, pc::screen_height / 2);
+    set_window_icon(window_);
+    set_window_icon(window_);
 
     // The renderer is decided on before any is made: the software path needs none at all.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -293,6 +297,7 @@ void WindowHost::hold_key(const pc::Machine& machine, pc::Keystroke key) {
 }
 
 void WindowHost::quit(pc::Machine& machine) {
+    stopped_by_user();
     if (waiting_ || !machine.key_trap_armed()) {
         machine.request_quit();
         return;
@@ -466,15 +471,14 @@ void WindowHost::take_screenshot(pc::Machine& machine) {
                     std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
         scaler.scale(screen.pixels(), enlarged.pixels.data(), size.width);
     }
-    const auto paths =
-        Session::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr);
-    std::string names;
-    for (const auto& path : paths) {
-        std::cout << path.string() << '\n';
-        names += (names.empty() ? "" : ", ") + path.filename().string();
-    }
-    std::cout.flush();
-    if (!paths.empty()) say("Screenshot saved: " + names);
+    for (const auto& path :
+         Session::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr))
+        out() << shown_name(path) << '\n';
+    out().flush();
+}
+
+void WindowHost::tell(const std::string& message) {
+    say(message);
 }
 
 void WindowHost::toggle_fullscreen() {
@@ -677,9 +681,11 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
     const bool screen_moved = redraw_needed_ || video.generation() != shown_generation_ ||
                               text != shown_text_mode_ ||
                               (text && video.cursor_shown() && blink_on != shown_blink_on_);
+    // The mark runs with Ctrl+F7's recording, else with the whole run's.
     if (recording())
-        messages_.set_status(Messages::Lasting::recording,
-                             running_time(machine.now_ns() - recording_started_ns_));
+        messages_.set_status(
+            Messages::Lasting::recording,
+            running_time(machine.now_ns() - (toggled_recording() ? recording_started_ns_ : 0)));
     else
         messages_.set_status(Messages::Lasting::recording, "");
     const std::int64_t now = wall_ns();

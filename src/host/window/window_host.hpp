@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/pacer.hpp"
 #include "host/session.hpp"
 #include "host/window/bell.hpp"
 #include "host/window/compositor.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/messages.hpp"
-#include "host/window/pacer.hpp"
 #include "host/window/screen_picture.hpp"
 #include "pc/keyboard.hpp"
 
@@ -51,6 +51,8 @@ class WindowHost final : public Session {
     void frame_starting(pc::Machine& machine, int frame) override;
     void frame_finished(pc::Machine& machine, int frame) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
+    // Where a capture went, or why it did not: a message over the picture.
+    void tell(const std::string& message) override;
 
     // For tests: handles one event as if SDL had delivered it.
     void handle_event(pc::Machine& machine, const SDL_Event& event);

@@ -1,0 +1,193 @@
+#include "host/web/web_host.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <variant>
+
+#include "host/bell_tone.hpp"
+#include "host/text_shot.hpp"
+#include "host/text_util.hpp"
+#include "host/web/page_bridge.hpp"
+
+namespace velvetreel::host::web {
+
+namespace {
+
+// Paced, the program runs ahead of wall time until the screen changes, or at most this far; then
+// the page waits until wall time has caught up (or a key comes) and shows the screen at its
+// moment. So the page wakes once a change of the screen, not once a refresh, and a key waits
+// at most this long for the program.
+constexpr std::int64_t max_lead_ns = 100'000'000;
+// Closer to wall time than this counts as level.
+constexpr std::int64_t level_ns = 1'000'000;
+// Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
+// take keys.
+constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
+// The text cursor blinks as the adapter blinks it: 16 refreshes on, 16 off.
+constexpr int cursor_blink_refreshes = 16;
+
+KeyScript parsed_script(const std::string& text) {
+    auto items = parse_key_script(text);
+    if (const auto* error = std::get_if<KeyScriptError>(&items))
+        throw std::runtime_error("keys: " + error->message);
+    return KeyScript(std::get<std::vector<KeyScriptItem>>(std::move(items)));
+}
+
+}  // namespace
+
+void PageDisk::add(std::string name, std::vector<std::uint8_t> bytes) {
+    files_[std::move(name)] = std::move(bytes);
+}
+
+pc::FileContents PageDisk::read(std::string_view directory, std::string_view name,
+                                std::size_t limit) const {
+    if (directory != folder) return {pc::FileFault::no_directory, {}};
+    for (const auto& [file, bytes] : files_) {
+        if (!equals_ignoring_case(file, name)) continue;
+        const std::size_t size = std::min(limit, bytes.size());
+        return {pc::FileFault::none, {bytes.begin(), bytes.begin() + static_cast<long>(size)}};
+    }
+    return {pc::FileFault::not_found, {}};
+}
+
+WebHost::WebHost(const Options& options, const PageDisk& disk)
+    : options_(options), disk_(disk), script_(parsed_script(options.keys)) {
+    rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
+}
+
+void WebHost::refresh(pc::Machine& machine) {
+    type_queued_keys(machine);
+    if (machine.quit_requested()) return;
+    if (options_.machine_speed_max) {
+        if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns) {
+            show_if_changed(machine);
+            give_page_its_turn(machine, 0);
+        }
+        return;
+    }
+    const std::int64_t ahead = pacer_.wait_ns(machine.now_ns(), page::wall_ns());
+    const bool changed = screen_changed(machine);
+    if (!changed && ahead < max_lead_ns) return;
+    if (ahead >= level_ns) give_page_its_turn(machine, ahead);
+    show_if_changed(machine);
+}
+
+void WebHost::idle(pc::Machine& machine) {
+    // As the headless runner does, so that a key script gives its screens: a refresh passes
+    // before the script's next `wait` item is typed.
+    machine.spend(pc::Machine::refresh_period_ns);
+    if (machine.quit_requested() || machine.key_waiting()) return;
+    if (script_.type_wait_item(machine)) return;
+    // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
+    if (options_.machine_speed_max) {
+        show_if_changed(machine);
+        give_page_its_turn(machine, pc::Machine::refresh_period_ns);
+    }
+}
+
+void WebHost::beep(pc::Machine&) {
+    if (options_.sound) page::ring_bell(bell_frequency_hz, bell_duration_ms);
+}
+
+void WebHost::error_line(std::string_view line) {
+    page::error_line(line);
+}
+
+pc::TimeOfDay WebHost::wall_clock() {
+    return pc::TimeOfDay::from_hundredths(page::local_hundredths_since_midnight());
+}
+
+void WebHost::frame_starting(pc::Machine& machine, int frame) {
+    script_.type_frame_items(machine, frame);
+}
+
+void WebHost::frame_finished(pc::Machine& machine, int frame) {
+    if (options_.max_frames && frame >= *options_.max_frames) machine.request_quit();
+}
+
+void WebHost::key_wait_starting(pc::Machine& machine, int count) {
+    show_if_changed(machine);
+    page::key_wait_starting(count);
+}
+
+void WebHost::leaving_graphics_mode(pc::Machine& machine) {
+    final_screen_ = text_shot(machine.video());
+}
+
+void WebHost::program_ended(pc::Machine& machine, int exit_status) {
+    show_if_changed(machine);
+    page::program_ended(exit_status);
+}
+
+void WebHost::type_queued_keys(pc::Machine& machine) {
+    while (!queued_.empty()) {
+        machine.type_key(queued_.front());
+        queued_.pop_front();
+    }
+}
+
+void WebHost::give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns) {
+    page::wait(static_cast<double>(wait_ns) / 1e6);
+    last_turn_wall_ns_ = page::wall_ns();
+    type_queued_keys(machine);
+}
+
+bool WebHost::blink_on_at(std::int64_t emulated_ns) {
+    return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
+}
+
+bool WebHost::screen_changed(const pc::Machine& machine) {
+    const pc::Video& video = machine.video();
+    const bool text = video.mode() == pc::VideoMode::text;
+    if (!shown_any_ || text != shown_text_mode_) return true;
+    if (text)
+        return video.generation() != shown_generation_ ||
+               (video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_);
+    if (video.generation() == shown_generation_) return false;
+    // The adapter counts every store to the visible page, also of what it already held: the
+    // page's memory and the palette say whether the picture is another.
+    const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
+    for (int k = 0; k < pc::plane_count; ++k)
+        if (std::memcmp(video.plane(k) + start,
+                        shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
+                        pc::shown_page_bytes) != 0)
+            return true;
+    if (video.palette() != shown_palette_) return true;
+    shown_generation_ = video.generation();
+    return false;
+}
+
+void WebHost::show_if_changed(const pc::Machine& machine) {
+    if (!screen_changed(machine)) return;
+    const pc::Video& video = machine.video();
+    const bool text = video.mode() == pc::VideoMode::text;
+    const bool blink_on = blink_on_at(machine.now_ns());
+    shown_any_ = true;
+    shown_generation_ = video.generation();
+    shown_text_mode_ = text;
+    shown_blink_on_ = blink_on;
+    shown_palette_ = video.palette();
+    if (!text) {
+        const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
+        for (int k = 0; k < pc::plane_count; ++k)
+            std::memcpy(shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
+                        video.plane(k) + start, pc::shown_page_bytes);
+    }
+
+    pc::render_screen(video, image_, blink_on);
+    // Canvas pixels are R, G, B, A bytes: little-endian words 0xAABBGGRR.
+    std::array<std::uint32_t, pc::colour_count> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const pc::Rgb& c = image_.palette[i];
+        colours[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
+    }
+    rgba_.resize(image_.pixels.size());
+    for (std::size_t i = 0; i < image_.pixels.size(); ++i)
+        rgba_[i] = colours[image_.pixels[i] & 0x0F];
+    page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), image_.width,
+                       image_.height);
+}
+
+}  // namespace velvetreel::host::web

@@ -1,0 +1,202 @@
+#include "tool_text.hpp"
+
+#include <array>
+#include <vector>
+
+#include "display/scene_layout.hpp"
+#include "picture_format.hpp"
+#include "scene_rules.hpp"
+
+#ifndef VELVETREEL_VERSION
+#define VELVETREEL_VERSION "0"
+#endif
+
+namespace velvetreel::picture {
+namespace {
+
+constexpr std::array<std::string_view, 16> colour_words = {
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white"};
+
+std::string plane_file_list() {
+    std::string names(display::plane_files[0].name);
+    for (std::size_t k = 1; k < display::plane_files.size(); ++k) {
+        const std::string_view name = display::plane_files[k].name;
+        names += (k + 1 == display::plane_files.size() ? " and " : ", ");
+        names += name.substr(name.find('.'));
+    }
+    return names;
+}
+
+std::string room_light_text(const display::RoomLight& light) {
+    return "attribute " + std::to_string(display::room_light_bright) + " " +
+           std::string(colour_word(light.bright_colour)) + ", " +
+           std::to_string(display::room_light_dim) + " " +
+           std::string(colour_word(light.dim_colour));
+}
+
+static_assert(plane_data_bytes == 8'000, "the commands' text gives the plane files' length");
+
+std::vector<CommandInfo> make_commands() {
+    return {
+        {"to-planes", "SCENE.png DIR", 2,
+         "check the scene against its rules (below) and write " + plane_file_list() +
+             " into DIR as one set (header kind 0xFD, segment A000h, offset 0, 8,000 data bytes "
+             "each); a scene that breaks a rule is refused"},
+        {"to-png", "DIR SCENE.png", 2,
+         "read the four plane files in DIR (their names in any case) back into an editable PNG"},
+        {"sheet", "SCENE.png OUT.png", 2,
+         "the scene at four times the size with every sprite rectangle, put place, the flame box, "
+         "the strip the closing titles clear (carve), the star band and the smoke's path outlined "
+         "and named"},
+        {"template", "OUT.png", 1,
+         "a black 320 x 200 picture with every place outlined, to paint a new scene on"},
+        {"icon", "SOURCE.png SIZE OUT.png", 3,
+         "the square drawing SOURCE enlarged by whole pixels to SIZE x SIZE (a whole multiple of "
+         "its own size), as an RGBA PNG"},
+        {"previews", "SCENE.png DIR", 2,
+         "twice-size previews in DIR: scene-default.png, scene-flicker-a.png (" +
+             room_light_text(display::flicker_high) + "), scene-flicker-b.png (" +
+             room_light_text(display::flicker_low) +
+             "), scene-dark-room.png (the palette once the candle is out) and "
+             "caption-on-black.png (the caption as the title card shows it)"},
+    };
+}
+
+constexpr std::array<ToolOptionInfo, 3> options = {{
+    {"", "--keep-going", "write the plane files even when the scene breaks a rule"},
+    {"-h", "--help", "show this help and exit"},
+    {"", "--version", "show the version and exit"},
+}};
+
+// Where the word that `text` starts with ends: at the first space, but not within a short
+// parenthesis, so that a point "(139, 53)" stays on one line.
+std::size_t word_end(std::string_view text) {
+    constexpr std::size_t short_parenthesis = 12;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            const std::size_t close = text.find(')', i);
+            if (close != std::string_view::npos && close - i <= short_parenthesis) i = close;
+        } else if (text[i] == ' ') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// `text` folded into lines of at most `width` characters, each but the first after `indent`
+// spaces; the first starts where the caller stands, `first_room` from its end.
+std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
+                    std::size_t width) {
+    std::string out;
+    std::size_t room = first_room, used = 0;
+    while (!text.empty()) {
+        const std::size_t space = word_end(text);
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (used > 0 && used + 1 + word.size() > room) {
+            out += '\n';
+            out.append(indent, ' ');
+            room = width - indent;
+            used = 0;
+        } else if (used > 0) {
+            out += ' ';
+            ++used;
+        }
+        out += word;
+        used += word.size();
+    }
+    return out;
+}
+
+constexpr std::size_t line_width = 98, text_column = 26;
+
+// "  left      text folded at the text column".
+std::string entry(const std::string& left, const std::string& text) {
+    std::string line = left;
+    if (line.size() + 1 >= text_column) {
+        line += '\n';
+        line.append(text_column, ' ');
+    } else {
+        line.append(text_column - line.size(), ' ');
+    }
+    return line + wrapped(text, line_width - text_column, text_column, line_width) + '\n';
+}
+
+}  // namespace
+
+std::span<const CommandInfo> command_table() {
+    static const std::vector<CommandInfo> commands = make_commands();
+    return commands;
+}
+
+std::span<const ToolOptionInfo> tool_option_table() {
+    return options;
+}
+
+const CommandInfo* find_command(std::string_view name) {
+    for (const CommandInfo& command : command_table())
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+std::string_view colour_word(int colour) {
+    return colour_words[static_cast<std::size_t>(colour & 15)];
+}
+
+std::string help_text() {
+    std::string help =
+        "Usage: velvetreel-picture [OPTION]... COMMAND ARGUMENT...\n"
+        "Converts velvetreel's scene between the PNG it is painted in and the four plane files "
+        "the\nprogram loads, and draws the pictures that help paint a new one.\n"
+        "\n" +
+        wrapped(
+            "The scene is a 320 x 200 indexed PNG painted in the 16 standard colours below: "
+            "each pixel's colour, in whatever order the PNG's palette lists them, is the "
+            "attribute the display shows.",
+            line_width, 0, line_width) +
+        "\n\nCommands:\n";
+    for (const CommandInfo& command : command_table())
+        help += entry("  " + command.name + " " + command.arguments, command.text);
+    help += "\nOptions:\n";
+    for (const ToolOptionInfo& option : options) {
+        std::string left = "  ";
+        if (!option.short_name.empty()) left += std::string(option.short_name) + ", ";
+        help += entry(left + std::string(option.name), std::string(option.text));
+    }
+    help += "\nThe 16 standard colours:\n";
+    for (int row = 0; row < 4; ++row) {
+        std::string line;
+        for (int column = 0; column < 4; ++column) {
+            const int colour = column * 4 + row;
+            std::string cell = (colour < 10 ? "   " : "  ") + std::to_string(colour) + " " +
+                               colour_name(pc::standard_colours[static_cast<std::size_t>(colour)]) +
+                               " " + std::string(colour_word(colour));
+            if (column < 3) cell.resize(24, ' ');
+            line += cell;
+        }
+        help += line + '\n';
+    }
+    help += "\nThe scene's rules, which to-planes checks:\n";
+    for (const SceneRule& rule : scene_rules())
+        help += "  " + wrapped(rule.name + ": " + rule.text, line_width - 2, 4, line_width) + '\n';
+    help += '\n' +
+            wrapped(
+                "Every output is written whole or not at all: a full disk or a file size "
+                "limit leaves the files that were there as they were.",
+                line_width, 0, line_width) +
+            '\n' +
+            wrapped(
+                "Exit status: 0, or 1 when a file cannot be read or written or the scene "
+                "breaks a rule (without --keep-going), or 2 when the command line is wrong.",
+                line_width, 0, line_width) +
+            '\n';
+    return help;
+}
+
+std::string version_text() {
+    return "velvetreel-picture " VELVETREEL_VERSION "\n";
+}
+
+}  // namespace velvetreel::picture
