@@ -110,6 +110,7 @@ void Scaler::prepare(Size source, Size output) {
     widened_.assign(static_cast<std::size_t>(std::max(0, source.height)) *
                         static_cast<std::size_t>(std::max(0, output.width)),
                     0);
+    down_.assign(static_cast<std::size_t>(std::max(0, source.width)), 0);
 }
 
 void Scaler::scale(const std::uint32_t* in, std::uint32_t* out, int out_pitch, const Rect& area) {
@@ -170,24 +171,27 @@ inline std::uint64_t lanes(std::uint32_t pixel) {
 }  // namespace
 
 void Scaler::scale_linear(const std::uint32_t* in, std::uint32_t* out, int out_pitch, int x0,
-                          int x1, int y0, int y1) const {
+                          int x1, int y0, int y1) {
     // As SDL blends: down first, in 1/128 and kept whole (each channel at most 128 * 255, a
-    // 16-bit lane), then across, and only then back to 8 bits, rounded down.
+    // 16-bit lane), then across, and only then back to 8 bits, rounded down. The blend down is
+    // made once a source column for each output row.
     constexpr std::uint64_t every_other = 0x0000FFFF0000FFFFull;
     const auto source_width = static_cast<std::size_t>(source_.width);
+    const int first_column = columns_[static_cast<std::size_t>(x0)].first;
+    const int last_column = columns_[static_cast<std::size_t>(x1 - 1)].second;
     for (int y = y0; y < y1; ++y) {
         const Tap& row = rows_[static_cast<std::size_t>(y)];
         const std::uint32_t* upper = in + static_cast<std::size_t>(row.first) * source_width;
         const std::uint32_t* lower = in + static_cast<std::size_t>(row.second) * source_width;
         const std::uint64_t keep_row = 128 - row.weight;
-        const auto down = [&](int column) {
-            return lanes(upper[column]) * keep_row + lanes(lower[column]) * row.weight;
-        };
+        for (int c = first_column; c <= last_column; ++c)
+            down_[static_cast<std::size_t>(c)] =
+                lanes(upper[c]) * keep_row + lanes(lower[c]) * row.weight;
         std::uint32_t* target = out + static_cast<std::size_t>(y) * out_pitch;
         for (int x = x0; x < x1; ++x) {
             const Tap& column = columns_[static_cast<std::size_t>(x)];
-            const std::uint64_t left = down(column.first);
-            const std::uint64_t right = column.weight == 0 ? 0 : down(column.second);
+            const std::uint64_t left = down_[static_cast<std::size_t>(column.first)];
+            const std::uint64_t right = down_[static_cast<std::size_t>(column.second)];
             const std::uint64_t keep = 128 - column.weight;
             // Blue and red, then green and alpha, each in a 32-bit lane for the sum.
             const std::uint64_t even =

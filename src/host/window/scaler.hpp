@@ -96,7 +96,7 @@ class Scaler final : public PictureScaler {
     // Linear: down between two rows first, then across between two columns, each step
     // rounded down, as SDL's stretch blends.
     void scale_linear(const std::uint32_t* in, std::uint32_t* out, int out_pitch, int x0, int x1,
-                      int y0, int y1) const;
+                      int y0, int y1);
 
     Smoothing smoothing_;
     bool prepared_ = false;
@@ -105,6 +105,7 @@ class Scaler final : public PictureScaler {
     AxisReach column_reach_;
     AxisReach row_reach_;
     std::vector<std::uint32_t> widened_;  // source rows at the output's width
+    std::vector<std::uint64_t> down_;     // linear: one row blended down, a column a lane set
 };
 
 }  // namespace velvetreel::host::window
