@@ -62,22 +62,6 @@ int function_key_number(std::string_view name) {
     return 0;
 }
 
-// "12", "12.5" or "0.25": hundredths.
-std::optional<int> parse_hundredths(std::string_view text) {
-    const auto point = text.find('.');
-    const auto whole = parse_count(text.substr(0, point), max_script_hundredths / 100);
-    if (!whole) return std::nullopt;
-    int fraction = 0;
-    if (point != std::string_view::npos) {
-        const auto digits = text.substr(point + 1);
-        if (digits.empty() || digits.size() > 2) return std::nullopt;
-        for (const char c : digits)
-            if (c < '0' || c > '9') return std::nullopt;
-        fraction = (digits[0] - '0') * 10 + (digits.size() == 2 ? digits[1] - '0' : 0);
-    }
-    return static_cast<int>(*whole * 100 + fraction);
-}
-
 }  // namespace
 
 int time_item_for_refresh(std::int64_t refresh_ns) {
@@ -162,7 +146,7 @@ std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::s
         if (equals_ignoring_case(when, "wait")) {
             item.frame = 0;
         } else if (when.size() > 1 && (when[0] == 't' || when[0] == 'T')) {
-            const auto hundredths = parse_hundredths(when.substr(1));
+            const auto hundredths = parse_hundredths(when.substr(1), max_script_hundredths / 100);
             if (!hundredths)
                 return fail("a time is tSECONDS, to the hundredth at most (t31.5, t0.07)");
             item.time = *hundredths;

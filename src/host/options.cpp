@@ -57,27 +57,11 @@ std::filesystem::path checked_file(std::string_view option, std::string_view val
     throw Failure{std::string(option) + ": " + shown(value) + " must end in " + list};
 }
 
-// "12", "12.5" or "0.25": seconds of emulated time, to the hundredth, as hundredths.
-std::optional<int> parse_hundredths(std::string_view text) {
-    const auto point = text.find('.');
-    const auto whole = parse_count(text.substr(0, point), max_shot_number / 100);
-    if (!whole) return std::nullopt;
-    int fraction = 0;
-    if (point != std::string_view::npos) {
-        const auto digits = text.substr(point + 1);
-        if (digits.empty() || digits.size() > 2) return std::nullopt;
-        for (const char c : digits)
-            if (c < '0' || c > '9') return std::nullopt;
-        fraction = std::stoi(std::string(digits)) * (digits.size() == 1 ? 10 : 1);
-    }
-    return static_cast<int>(*whole * 100 + fraction);
-}
-
 ShotMoment parse_shot_moment(std::string_view when) {
     if (when == "final") return {ShotMoment::Kind::final, 0};
     if (when == "exit") return {ShotMoment::Kind::exit, 0};
     if (when.starts_with("t") && when.size() > 1) {
-        if (const auto hundredths = parse_hundredths(when.substr(1)))
+        if (const auto hundredths = parse_hundredths(when.substr(1), max_shot_number / 100))
             return {ShotMoment::Kind::time, *hundredths};
     } else if (when.starts_with("wait")) {
         if (const auto k = parse_count(when.substr(4), max_shot_number); k && *k >= 1)
@@ -245,20 +229,6 @@ std::string on_off(bool on) {
     return on ? "on" : "off";
 }
 
-std::string filter_name(Filter filter) {
-    switch (filter) {
-        case Filter::nearest:
-            return "nearest";
-        case Filter::sharp:
-            return "sharp";
-        case Filter::linear:
-            return "linear";
-        case Filter::crt:
-            return "crt";
-    }
-    return "";
-}
-
 using G = OptionGroup;
 constexpr bool config = true;  // the option may stand in the configuration file
 
@@ -283,7 +253,7 @@ const std::array<OptionInfo, 26> options_table = {{
                                                    {"linear", Filter::linear},
                                                    {"crt", Filter::crt}});
      },
-     config, [](const Options& o) { return filter_name(o.filter); }},
+     config, [](const Options& o) { return std::string(filter_name(o.filter)); }},
     {"--integer-scale", "", G::display, "", "off",
      "a whole number of window rows for each screen row, and the width the 4:3 shape needs "
      "(whole pixels across too with --aspect off); the rest of the window stays black",
@@ -675,6 +645,20 @@ std::string config_text(const Options& options) {
         }
     }
     return text;
+}
+
+std::string_view filter_name(Filter filter) {
+    switch (filter) {
+        case Filter::nearest:
+            return "nearest";
+        case Filter::sharp:
+            return "sharp";
+        case Filter::linear:
+            return "linear";
+        case Filter::crt:
+            return "crt";
+    }
+    return "";
 }
 
 std::span<const OptionInfo> option_table() {

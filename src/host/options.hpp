@@ -115,6 +115,8 @@ std::string config_text(const Options& options);
 // Every option, in the order --help shows them.
 std::span<const OptionInfo> option_table();
 std::string_view group_title(OptionGroup group);
+// "nearest", "sharp", "linear" or "crt", as the option takes it.
+std::string_view filter_name(Filter filter);
 
 // What each exit status means, as --help and the manual page say it.
 struct ExitStatusInfo {

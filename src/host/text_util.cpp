@@ -149,4 +149,19 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
+std::optional<int> parse_hundredths(std::string_view text, long long max_seconds) {
+    const auto point = text.find('.');
+    const auto whole = parse_count(text.substr(0, point), max_seconds);
+    if (!whole) return std::nullopt;
+    int fraction = 0;
+    if (point != std::string_view::npos) {
+        const auto digits = text.substr(point + 1);
+        if (digits.empty() || digits.size() > 2) return std::nullopt;
+        for (const char c : digits)
+            if (c < '0' || c > '9') return std::nullopt;
+        fraction = (digits[0] - '0') * 10 + (digits.size() == 2 ? digits[1] - '0' : 0);
+    }
+    return static_cast<int>(*whole * 100 + fraction);
+}
+
 }  // namespace velvetreel::host

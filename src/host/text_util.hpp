@@ -24,6 +24,9 @@ std::string shown_name(const std::filesystem::path& file);
 // A whole number of decimal digits only (no sign, no spaces), at most `max`.
 std::optional<long long> parse_count(std::string_view text, long long max);
 
+// Seconds to the hundredth ("12", "12.5", "0.25") as hundredths; at most `max_seconds` whole.
+std::optional<int> parse_hundredths(std::string_view text, long long max_seconds);
+
 // A decimal number in fixed notation ("12", "-0.5", "3."), the whole of `text`.
 std::optional<double> parse_fixed_decimal(std::string_view text);
 

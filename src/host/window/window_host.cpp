@@ -52,20 +52,6 @@ std::string sdl_error() {
     return (text != nullptr && *text != '\0') ? text : "unknown reason";
 }
 
-const char* filter_name(Filter filter) {
-    switch (filter) {
-        case Filter::nearest:
-            return "nearest";
-        case Filter::sharp:
-            return "sharp";
-        case Filter::linear:
-            return "linear";
-        case Filter::crt:
-            return "crt";
-    }
-    return "";
-}
-
 Filter next_filter(Filter filter) {
     switch (filter) {
         case Filter::nearest:
@@ -432,7 +418,7 @@ void WindowHost::host_action(pc::Machine& machine, int action) {
             break;
         case HostAction::next_filter:
             filter_ = next_filter(filter_);
-            say(std::string("Filter: ") + filter_name(filter_));
+            say("Filter: " + std::string(filter_name(filter_)));
             break;
         case HostAction::toggle_pause:
             if (paused_) {
