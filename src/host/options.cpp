@@ -413,36 +413,6 @@ const OptionInfo* find_option(std::string_view word) {
     return nullptr;
 }
 
-// `text` folded into lines of at most `width` characters, each after `indent` spaces but the
-// first, which starts where the caller stands.
-// `line_start`, when given, begins each line but the first in place of the spaces.
-std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
-                    std::size_t width, std::string_view line_start = {}) {
-    std::string out;
-    std::size_t room = first_room;
-    std::size_t used = 0;
-    while (!text.empty()) {
-        const std::size_t space = text.find(' ');
-        const std::string_view word = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        if (used > 0 && used + 1 + word.size() > room) {
-            out += '\n';
-            if (line_start.empty())
-                out.append(indent, ' ');
-            else
-                out += line_start;
-            room = width - indent;
-            used = 0;
-        } else if (used > 0) {
-            out += ' ';
-            ++used;
-        }
-        out += word;
-        used += word.size();
-    }
-    return out;
-}
-
 // `text` as comment lines of at most 98 characters.
 std::string comment(const std::string& text) {
     return "# " + wrapped(text, 96, 0, 96, "# ") + "\n";

@@ -149,6 +149,52 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Where the word that `text` starts with ends: at the first space, but not within a short
+// parenthesis, so that a point "(139, 53)" stays on one line.
+std::size_t word_end(std::string_view text) {
+    constexpr std::size_t short_parenthesis = 12;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            const std::size_t close = text.find(')', i);
+            if (close != std::string_view::npos && close - i <= short_parenthesis) i = close;
+        } else if (text[i] == ' ') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
+                    std::size_t width, std::string_view line_start) {
+    std::string out;
+    std::size_t room = first_room;
+    std::size_t used = 0;
+    while (!text.empty()) {
+        const std::size_t space = word_end(text);
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (used > 0 && used + 1 + word.size() > room) {
+            out += '\n';
+            if (line_start.empty())
+                out.append(indent, ' ');
+            else
+                out += line_start;
+            room = width - indent;
+            used = 0;
+        } else if (used > 0) {
+            out += ' ';
+            ++used;
+        }
+        out += word;
+        used += word.size();
+    }
+    return out;
+}
+
 std::optional<int> parse_hundredths(std::string_view text, long long max_seconds) {
     const auto point = text.find('.');
     const auto whole = parse_count(text.substr(0, point), max_seconds);

@@ -24,6 +24,12 @@ std::string shown_name(const std::filesystem::path& file);
 // A whole number of decimal digits only (no sign, no spaces), at most `max`.
 std::optional<long long> parse_count(std::string_view text, long long max);
 
+// `text` folded into lines of at most `width` characters for --help and the like: each line but
+// the first starts with `line_start`, or else `indent` spaces; the first starts where the caller
+// stands, `first_room` from its end. A short parenthesis, "(139, 53)", is never broken.
+std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
+                    std::size_t width, std::string_view line_start = {});
+
 // Seconds to the hundredth ("12", "12.5", "0.25") as hundredths; at most `max_seconds` whole.
 std::optional<int> parse_hundredths(std::string_view text, long long max_seconds);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/scene_layout.hpp"
+#include "host/text_util.hpp"
 #include "picture_format.hpp"
 #include "scene_rules.hpp"
 
@@ -13,6 +14,8 @@
 
 namespace velvetreel::picture {
 namespace {
+
+using host::wrapped;
 
 constexpr std::array<std::string_view, 16> colour_words = {
     "black",     "blue",          "green",     "cyan",       "red",         "magenta",
@@ -69,46 +72,6 @@ constexpr std::array<ToolOptionInfo, 3> options = {{
     {"-h", "--help", "show this help and exit"},
     {"", "--version", "show the version and exit"},
 }};
-
-// Where the word that `text` starts with ends: at the first space, but not within a short
-// parenthesis, so that a point "(139, 53)" stays on one line.
-std::size_t word_end(std::string_view text) {
-    constexpr std::size_t short_parenthesis = 12;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '(') {
-            const std::size_t close = text.find(')', i);
-            if (close != std::string_view::npos && close - i <= short_parenthesis) i = close;
-        } else if (text[i] == ' ') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// `text` folded into lines of at most `width` characters, each but the first after `indent`
-// spaces; the first starts where the caller stands, `first_room` from its end.
-std::string wrapped(std::string_view text, std::size_t first_room, std::size_t indent,
-                    std::size_t width) {
-    std::string out;
-    std::size_t room = first_room, used = 0;
-    while (!text.empty()) {
-        const std::size_t space = word_end(text);
-        const std::string_view word = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        if (used > 0 && used + 1 + word.size() > room) {
-            out += '\n';
-            out.append(indent, ' ');
-            room = width - indent;
-            used = 0;
-        } else if (used > 0) {
-            out += ' ';
-            ++used;
-        }
-        out += word;
-        used += word.size();
-    }
-    return out;
-}
 
 constexpr std::size_t line_width = 98, text_column = 26;
 
