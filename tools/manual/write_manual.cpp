@@ -1,13 +1,11 @@
 // velvetreel-write-manual: the manual page, its option and exit status sections made from the
 // program's own tables. Usage: velvetreel-write-manual TEMPLATE OUT; the template's lines
 // `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "host/options.hpp"
+#include "manual_page.hpp"
 #include "roff.hpp"
 
 namespace {
@@ -51,37 +49,7 @@ std::string exit_status_section() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: velvetreel-write-manual TEMPLATE OUT\n";
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "velvetreel-write-manual: cannot read " << argv[1] << '\n';
-        return 1;
-    }
-    std::ostringstream page;
-    bool replaced = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line == ".\\\" OPTIONS") {
-            page << option_section();
-            replaced = true;
-        } else if (line == ".\\\" EXIT STATUS") {
-            page << exit_status_section();
-        } else {
-            page << line << '\n';
-        }
-    }
-    if (!replaced) {
-        std::cerr << "velvetreel-write-manual: " << argv[1] << " has no OPTIONS line\n";
-        return 1;
-    }
-    std::ofstream out(argv[2]);
-    out << page.str();
-    out.close();
-    if (!out) {
-        std::cerr << "velvetreel-write-manual: cannot write " << argv[2] << '\n';
-        return 1;
-    }
-    return 0;
+    return velvetreel::manual::write_manual_page(
+        argc, argv, "velvetreel-write-manual",
+        {{".\\\" OPTIONS", option_section()}, {".\\\" EXIT STATUS", exit_status_section()}});
 }

@@ -3,12 +3,10 @@
 // Usage: velvetreel-picture-write-manual TEMPLATE OUT; the template's lines `.\" COMMANDS`,
 // `.\" OPTIONS`, `.\" COLOURS` and `.\" RULES` are replaced.
 #include <cctype>
-#include <fstream>
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "manual/manual_page.hpp"
 #include "manual/roff.hpp"
 #include "picture_format.hpp"
 #include "scene_rules.hpp"
@@ -66,42 +64,11 @@ std::string rule_section() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: velvetreel-picture-write-manual TEMPLATE OUT\n";
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "velvetreel-picture-write-manual: cannot read " << argv[1] << '\n';
-        return 1;
-    }
-    std::map<std::string, std::string> sections = {
-        {".\\\" COMMANDS", command_section()},
-        {".\\\" OPTIONS", option_section()},
-        {".\\\" COLOURS", colour_section()},
-        {".\\\" RULES", rule_section()},
-    };
-    std::ostringstream page;
-    std::size_t replaced = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (const auto found = sections.find(line); found != sections.end()) {
-            page << found->second;
-            ++replaced;
-        } else {
-            page << line << '\n';
-        }
-    }
-    if (replaced != sections.size()) {
-        std::cerr << "velvetreel-picture-write-manual: " << argv[1]
-                  << " lacks a COMMANDS, OPTIONS, COLOURS or RULES line\n";
-        return 1;
-    }
-    std::ofstream out(argv[2]);
-    out << page.str();
-    out.close();
-    if (!out) {
-        std::cerr << "velvetreel-picture-write-manual: cannot write " << argv[2] << '\n';
-        return 1;
-    }
-    return 0;
+    return velvetreel::manual::write_manual_page(argc, argv, "velvetreel-picture-write-manual",
+                                                 {
+                                                     {".\\\" COMMANDS", command_section()},
+                                                     {".\\\" OPTIONS", option_section()},
+                                                     {".\\\" COLOURS", colour_section()},
+                                                     {".\\\" RULES", rule_section()},
+                                                 });
 }
