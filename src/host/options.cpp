@@ -1,16 +1,17 @@
 #include "host/options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <stdexcept>
 
 #include "host/key_script.hpp"
 #include "host/session_file.hpp"
+#include "host/system_services.hpp"
 #include "host/text_util.hpp"
 
 namespace velvetreel::host {
@@ -451,16 +452,20 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
         throw Failure{"the configuration file " + name + " is not a file"};
     if (std::filesystem::file_size(file, ec) > largest_config_bytes)
         throw Failure{"the configuration file " + name + " is too large to be one"};
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const WholeFile read = read_whole_file(file.string(), largest_config_bytes);
+    if (read.error != 0)
         throw Failure{"the configuration file " + name + " cannot be read (" +
-                      std::string(errno != 0 ? std::strerror(errno) : "unknown error") + ")"};
+                      std::strerror(read.error) + ")"};
+    if (read.text.size() > largest_config_bytes)
+        throw Failure{"the configuration file " + name + " is too large to be one"};
     std::map<std::string, int, std::less<>> set_on_line;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::size_t start = 0; start < read.text.size();) {
+        const std::size_t end = std::min(read.text.find('\n', start), read.text.size());
+        std::string_view line = std::string_view(read.text).substr(start, end - start);
+        start = end + 1;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string where = name + ":" + std::to_string(number) + ": ";
         const std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#') continue;

@@ -1,10 +1,9 @@
 #include "host/session_file.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "host/key_script.hpp"
+#include "host/system_services.hpp"
 #include "host/text_util.hpp"
 
 namespace velvetreel::host {
@@ -63,12 +62,10 @@ SessionFile parse_session_file(std::string_view text) {
 }
 
 SessionFile read_session_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw std::runtime_error("cannot read " + shown(file.string()));
+    const WholeFile read = read_whole_file(file.string());
+    if (read.error != 0) throw std::runtime_error("cannot read " + shown(file.string()));
     try {
-        return parse_session_file(text.str());
+        return parse_session_file(read.text);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(shown(file.string()) + ", " + error.what());
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -82,6 +83,26 @@ pc::FileContents read_disk_file(std::string_view directory, std::string_view nam
     close(fd);
     contents.bytes.resize(got);
     return contents;
+}
+
+WholeFile read_whole_file(const std::string& path, std::size_t limit) {
+    WholeFile file;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
+    }
+    char buffer[16 * 1024];
+    while (file.text.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - file.text.size());
+        const ssize_t n = read(fd, buffer, wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) file.error = errno;
+        if (n <= 0) break;
+        file.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return file;
 }
 
 pc::TimeOfDay local_time_of_day() {

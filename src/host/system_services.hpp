@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "pc/clock.hpp"
@@ -15,6 +17,17 @@ namespace velvetreel::host {
 // is read.
 pc::FileContents read_disk_file(std::string_view directory, std::string_view name,
                                 std::size_t limit);
+
+// A file of the user's read whole, through the system's calls and no streams (the page links
+// this library, and streams would bring it a C++ locale it never uses). `error` is the errno of
+// the failing call, 0 when the whole file was read; a file longer than `limit` bytes gives the
+// first limit + 1 of them, so that the caller sees it is too long.
+struct WholeFile {
+    std::string text;
+    int error = 0;
+};
+WholeFile read_whole_file(const std::string& path,
+                          std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
 
 // The local time of day now, to the hundredth.
 pc::TimeOfDay local_time_of_day();
