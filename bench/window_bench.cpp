@@ -16,10 +16,10 @@
 #include "bench_support.hpp"
 #include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/screen_picture.hpp"
 #include "host/window/compositor.hpp"
 #include "host/window/crt_filter.hpp"
 #include "host/window/scaler.hpp"
-#include "host/window/screen_picture.hpp"
 #include "pc/render.hpp"
 
 namespace {
@@ -97,7 +97,7 @@ class DrawingHost final : public pc::Host {
 
   private:
     host::HeadlessHost& headless_;
-    host::window::ScreenPicture screen_;
+    host::ScreenPicture screen_;
     host::window::Compositor compositor_;
     std::vector<std::uint32_t> frame_;
     Size window_;

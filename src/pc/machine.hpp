@@ -29,6 +29,11 @@ class AttentionHandler {
 class Machine {
   public:
     static constexpr std::int64_t refresh_period_ns = 1'000'000'000 / 70;
+    // The adapter blinks the text cursor: 16 refreshes on, 16 off.
+    static constexpr std::int64_t cursor_blink_ns = 16 * refresh_period_ns;
+    static constexpr bool cursor_blink_on_at(std::int64_t emulated_ns) {
+        return (emulated_ns / cursor_blink_ns) % 2 == 0;
+    }
 
     Machine(const MachineConfig& config, Host& host);
     Machine(const Machine&) = delete;

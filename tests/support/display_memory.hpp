@@ -33,6 +33,18 @@ inline int attribute_at(const pc::Video& video, int page, int x, int y) {
     return attribute_in_planes(planes, pixel_byte(page, x, y), x);
 }
 
+// Sets pixel (x, y) of `page` to `attribute` in all four planes, as a store of the program's
+// would, and tells the adapter its memory changed.
+inline void set_attribute_at(pc::Video& video, int page, int x, int y, int attribute) {
+    const std::size_t byte = pixel_byte(page, x, y);
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+    for (int k = 0; k < pc::plane_count; ++k) {
+        std::uint8_t& b = video.plane(k)[byte];
+        b = static_cast<std::uint8_t>((attribute >> k & 1) != 0 ? (b | bit) : (b & ~bit));
+    }
+    video.touch();
+}
+
 // The attribute of every pixel of one page, row by row.
 inline std::vector<std::uint8_t> page_attributes(const pc::Video& video, int page) {
     std::vector<std::uint8_t> pixels;

@@ -14,15 +14,9 @@
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/scaler.hpp"
+#include "support/geometry_printing.hpp"
 
 namespace velvetreel::host::window {
-
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << "{" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << "}";
-}
-std::ostream& operator<<(std::ostream& out, const Size& s) {
-    return out << s.width << " x " << s.height;
-}
 
 namespace {
 

@@ -5,8 +5,9 @@
 // The page's script passes itself to the module as `page` (see site/page.js).
 
 // clang-format off
-EM_JS(void, velvetreel_show_picture, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.showPicture(rgba, width, height);
+EM_JS(void, velvetreel_show_picture, (const std::uint8_t* rgba, int width, int height, int x,
+                                      int y, int changed_width, int changed_height), {
+    Module.page.showPicture(rgba, width, height, x, y, changed_width, changed_height);
 });
 
 EM_ASYNC_JS(void, velvetreel_wait, (double milliseconds), {
@@ -42,8 +43,9 @@ std::int64_t wall_ns() {
     return static_cast<std::int64_t>(emscripten_get_now() * 1'000'000.0);
 }
 
-void show_picture(const std::uint8_t* rgba, int width, int height) {
-    velvetreel_show_picture(rgba, width, height);
+void show_picture(const std::uint8_t* rgba, int width, int height, int x, int y, int changed_width,
+                  int changed_height) {
+    velvetreel_show_picture(rgba, width, height, x, y, changed_width, changed_height);
 }
 
 void wait(double milliseconds) {

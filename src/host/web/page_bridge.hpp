@@ -8,8 +8,10 @@ namespace velvetreel::host::web::page {
 
 // Wall time in nanoseconds, from the page's monotonic clock.
 std::int64_t wall_ns();
-// Shows `width` x `height` pixels of RGBA bytes on the canvas.
-void show_picture(const std::uint8_t* rgba, int width, int height);
+// Shows the picture of `width` x `height` pixels of RGBA bytes on the canvas, drawing the
+// rectangle at (`x`, `y`) of it that changed.
+void show_picture(const std::uint8_t* rgba, int width, int height, int x, int y, int changed_width,
+                  int changed_height);
 // Gives the page its turn for `milliseconds`, or until a key comes if that is sooner. The
 // program's stack waits meanwhile.
 void wait(double milliseconds);

@@ -1,8 +1,6 @@
 #include "host/web/web_host.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <stdexcept>
 #include <variant>
 
@@ -25,8 +23,6 @@ constexpr std::int64_t level_ns = 1'000'000;
 // Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
 // take keys.
 constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
-// The text cursor blinks as the adapter blinks it: 16 refreshes on, 16 off.
-constexpr int cursor_blink_refreshes = 16;
 
 KeyScript parsed_script(const std::string& text) {
     auto items = parse_key_script(text);
@@ -54,6 +50,7 @@ pc::FileContents PageDisk::read(std::string_view directory, std::string_view nam
 
 WebHost::WebHost(const Options& options, const PageDisk& disk)
     : options_(options), disk_(disk), script_(parsed_script(options.keys)) {
+    // The canvas reads the pixels where they are, so they never move.
     rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
 }
 
@@ -68,10 +65,10 @@ void WebHost::refresh(pc::Machine& machine) {
         return;
     }
     const std::int64_t ahead = pacer_.wait_ns(machine.now_ns(), page::wall_ns());
-    const bool changed = screen_changed(machine);
+    const bool changed = take_changes(machine);
     if (!changed && ahead < max_lead_ns) return;
     if (ahead >= level_ns) give_page_its_turn(machine, ahead);
-    show_if_changed(machine);
+    if (changed) show_changes();
 }
 
 void WebHost::idle(pc::Machine& machine) {
@@ -134,60 +131,39 @@ void WebHost::give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns) {
     type_queued_keys(machine);
 }
 
-bool WebHost::blink_on_at(std::int64_t emulated_ns) {
-    return (emulated_ns / (cursor_blink_refreshes * pc::Machine::refresh_period_ns)) % 2 == 0;
+bool WebHost::take_changes(const pc::Machine& machine) {
+    const pc::Video& video = machine.video();
+    const bool blink_on = pc::Machine::cursor_blink_on_at(machine.now_ns());
+    const bool cursor_shown = video.mode() == pc::VideoMode::text && video.cursor_shown();
+    // The adapter counts every change of the screen's memory, its palette and its mode: with
+    // the same count and the cursor in the same half, the picture is as it was.
+    if (seen_any_ && video.generation() == seen_generation_ &&
+        (!cursor_shown || blink_on == seen_blink_on_))
+        return !empty(unshown_);
+    seen_any_ = true;
+    seen_generation_ = video.generation();
+    seen_blink_on_ = blink_on;
+    for (const Rect& changed : picture_.update(video, blink_on))
+        unshown_ = bounding(unshown_, changed);
+    return !empty(unshown_);
 }
 
-bool WebHost::screen_changed(const pc::Machine& machine) {
-    const pc::Video& video = machine.video();
-    const bool text = video.mode() == pc::VideoMode::text;
-    if (!shown_any_ || text != shown_text_mode_) return true;
-    if (text)
-        return video.generation() != shown_generation_ ||
-               (video.cursor_shown() && blink_on_at(machine.now_ns()) != shown_blink_on_);
-    if (video.generation() == shown_generation_) return false;
-    // The adapter counts every store to the visible page, also of what it already held: the
-    // page's memory and the palette say whether the picture is another.
-    const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
-    for (int k = 0; k < pc::plane_count; ++k)
-        if (std::memcmp(video.plane(k) + start,
-                        shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
-                        pc::shown_page_bytes) != 0)
-            return true;
-    if (video.palette() != shown_palette_) return true;
-    shown_generation_ = video.generation();
-    return false;
-}
-
-void WebHost::show_if_changed(const pc::Machine& machine) {
-    if (!screen_changed(machine)) return;
-    const pc::Video& video = machine.video();
-    const bool text = video.mode() == pc::VideoMode::text;
-    const bool blink_on = blink_on_at(machine.now_ns());
-    shown_any_ = true;
-    shown_generation_ = video.generation();
-    shown_text_mode_ = text;
-    shown_blink_on_ = blink_on;
-    shown_palette_ = video.palette();
-    if (!text) {
-        const std::size_t start = static_cast<std::size_t>(video.visible_page()) * pc::page_bytes;
-        for (int k = 0; k < pc::plane_count; ++k)
-            std::memcpy(shown_planes_.data() + static_cast<std::size_t>(k) * pc::shown_page_bytes,
-                        video.plane(k) + start, pc::shown_page_bytes);
+void WebHost::show_changes() {
+    const Size size = picture_.size();
+    rgba_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    // The picture's pixels are words 0xAARRGGBB; the canvas's are R, G, B, A bytes, which are
+    // little-endian words 0xAABBGGRR.
+    for (int y = unshown_.y; y < unshown_.y + unshown_.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+        for (int x = unshown_.x; x < unshown_.x + unshown_.width; ++x) {
+            const std::uint32_t argb = picture_.pixels()[row + static_cast<std::size_t>(x)];
+            rgba_[row + static_cast<std::size_t>(x)] =
+                (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
+        }
     }
-
-    pc::render_screen(video, image_, blink_on);
-    // Canvas pixels are R, G, B, A bytes: little-endian words 0xAABBGGRR.
-    std::array<std::uint32_t, pc::colour_count> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const pc::Rgb& c = image_.palette[i];
-        colours[i] = 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
-    }
-    rgba_.resize(image_.pixels.size());
-    for (std::size_t i = 0; i < image_.pixels.size(); ++i)
-        rgba_[i] = colours[image_.pixels[i] & 0x0F];
-    page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), image_.width,
-                       image_.height);
+    page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), size.width, size.height,
+                       unshown_.x, unshown_.y, unshown_.width, unshown_.height);
+    unshown_ = {};
 }
 
 }  // namespace velvetreel::host::web

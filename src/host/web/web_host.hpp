@@ -3,7 +3,6 @@
 // rings the bell through the page.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -14,9 +13,10 @@
 #include "host/key_script.hpp"
 #include "host/options.hpp"
 #include "host/pacer.hpp"
+#include "host/picture_geometry.hpp"
+#include "host/screen_picture.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
-#include "pc/render.hpp"
 
 namespace velvetreel::host::web {
 
@@ -66,28 +66,29 @@ class WebHost final : public pc::Host {
 
   private:
     void type_queued_keys(pc::Machine& machine);
-    // Whether the screen looks other than it did when last shown.
-    bool screen_changed(const pc::Machine& machine);
-    // Shows the screen when it looks other than it did when last shown.
-    void show_if_changed(const pc::Machine& machine);
+    // Brings the picture up to the screen; whether it holds changes the canvas has not shown.
+    bool take_changes(const pc::Machine& machine);
+    // Draws on the canvas what changed since it was last drawn.
+    void show_changes();
+    void show_if_changed(const pc::Machine& machine) {
+        if (take_changes(machine)) show_changes();
+    }
     // Lets the page run for `wait_ns` (less when a key comes), then types the keys it took.
     void give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns);
-    static bool blink_on_at(std::int64_t emulated_ns);
 
     Options options_;
     const PageDisk& disk_;
     KeyScript script_;
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;
-    pc::ScreenImage image_;
-    std::vector<std::uint32_t> rgba_;  // the picture as the canvas takes it
-    // What was last shown: the visible page's memory and the palette.
-    std::array<std::uint8_t, pc::plane_count * pc::shown_page_bytes> shown_planes_{};
-    std::array<std::uint8_t, pc::colour_count> shown_palette_{};
-    bool shown_any_ = false;
-    bool shown_text_mode_ = false;
-    bool shown_blink_on_ = true;
-    std::uint64_t shown_generation_ = 0;
+    ScreenPicture picture_;
+    // The picture as the canvas takes it (R, G, B, A bytes), brought up to date where it changed.
+    std::vector<std::uint32_t> rgba_;
+    Rect unshown_;  // around what changed since the canvas was drawn
+    // The adapter's count of changes and the cursor's half when the picture was last updated.
+    bool seen_any_ = false;
+    std::uint64_t seen_generation_ = 0;
+    bool seen_blink_on_ = true;
     std::int64_t last_turn_wall_ns_ = 0;
     std::string final_screen_;
 };

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/screen_picture.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/messages.hpp"
 #include "host/window/scaler.hpp"
-#include "host/window/screen_picture.hpp"
 
 namespace velvetreel::host::window {
 

@@ -19,24 +19,6 @@ Rect centred(Size output, int width, int height) {
 
 }  // namespace
 
-Rect intersection(const Rect& a, const Rect& b) {
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width);
-    const int y1 = std::min(a.y + a.height, b.y + b.height);
-    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect bounding(const Rect& a, const Rect& b) {
-    if (empty(a)) return b;
-    if (empty(b)) return a;
-    const int x0 = std::min(a.x, b.x);
-    const int y0 = std::min(a.y, b.y);
-    return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
-            std::max(a.y + a.height, b.y + b.height) - y0};
-}
-
 PictureShape graphics_shape(bool aspect) {
     return {{pc::screen_width, pc::screen_height}, aspect ? monitor_pixel_height : 1.0};
 }

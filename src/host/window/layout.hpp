@@ -2,21 +2,15 @@
 // the size the window opens at. Plain arithmetic, so it is tested without a window.
 #pragma once
 
+#include "host/picture_geometry.hpp"
+
 namespace velvetreel::host::window {
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using host::bounding;
+using host::empty;
+using host::intersection;
+using host::Rect;
+using host::Size;
 
 // A run of rows or columns, both ends included; empty when `last` < `first`.
 struct Span {
@@ -25,14 +19,6 @@ struct Span {
     bool empty() const { return last < first; }
     friend bool operator==(const Span&, const Span&) = default;
 };
-
-// The part of `a` inside `b` (empty, width or height 0, when they do not meet).
-Rect intersection(const Rect& a, const Rect& b);
-// The smallest rectangle holding both (either may be empty).
-Rect bounding(const Rect& a, const Rect& b);
-inline bool empty(const Rect& r) {
-    return r.width <= 0 || r.height <= 0;
-}
 
 // A picture of the screen as the monitor showed it: `source` pixels, each `pixel_height` times
 // as tall as it is wide.

@@ -25,8 +25,6 @@ namespace {
 constexpr const char* title = "velvetreel";
 // Room left on the desktop for the window's frame and title bar.
 constexpr int window_frame_allowance = 64;
-// The text cursor blinks as the adapter blinks it: 16 refreshes on, 16 off.
-constexpr std::int64_t cursor_blink_ns = 16 * pc::Machine::refresh_period_ns;
 // Unpaced (--machine-speed max, fast-forward), events are still read this often, and the
 // screen shown at most at the display's own rate.
 constexpr std::int64_t unpaced_event_interval_ns = 5'000'000;
@@ -202,7 +200,7 @@ void WindowHost::refresh(pc::Machine& machine) {
     if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
     bool drawn = false;
     if (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
-        drawn = draw_changes(machine, blink_on_at(machine.now_ns()));
+        drawn = draw_changes(machine, pc::Machine::cursor_blink_on_at(machine.now_ns()));
     record_refresh(machine);
     if (paced && !machine.quit_requested()) {
         // While the screen stays as it is, emulated time may run a little ahead of the wall
@@ -232,9 +230,10 @@ void WindowHost::idle(pc::Machine& machine) {
             if (machine.quit_requested()) break;
             if (!paused_ && (!held_keys_.empty() || next_item_is_wait())) break;
             const std::int64_t now = wall_ns();
-            present(machine, (now / cursor_blink_ns) % 2 == 0);
-            wait_for_event(machine, std::min(messages_.next_change_ns(now),
-                                             (now / cursor_blink_ns + 1) * cursor_blink_ns));
+            present(machine, pc::Machine::cursor_blink_on_at(now));
+            constexpr std::int64_t blink_ns = pc::Machine::cursor_blink_ns;
+            wait_for_event(
+                machine, std::min(messages_.next_change_ns(now), (now / blink_ns + 1) * blink_ns));
         }
         pacer_.reset();
     }
@@ -560,10 +559,6 @@ void WindowHost::check_for_stop(pc::Machine& machine) {
 }
 
 // --- The picture --------------------------------------------------------------------------
-
-bool WindowHost::blink_on_at(std::int64_t emulated_ns) const {
-    return (emulated_ns / cursor_blink_ns) % 2 == 0;
-}
 
 Rect WindowHost::picture_rect(Size output, bool text) const {
     const PictureShape shape = text ? text_shape(aspect_) : graphics_shape(aspect_);

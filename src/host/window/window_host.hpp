@@ -23,12 +23,12 @@
 
 #include "host/options.hpp"
 #include "host/pacer.hpp"
+#include "host/screen_picture.hpp"
 #include "host/session.hpp"
 #include "host/window/bell.hpp"
 #include "host/window/compositor.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/messages.hpp"
-#include "host/window/screen_picture.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {
@@ -108,7 +108,6 @@ class WindowHost final : public Session {
     // Sends what draw_changes drew.
     void send_drawn();
     void present(const pc::Machine& machine, bool blink_on);
-    bool blink_on_at(std::int64_t emulated_ns) const;
     Rect picture_rect(Size output, bool text) const;
     // The pixels to draw into, of the window's size; invalid when there is nothing to draw on.
     Frame begin_frame(bool& everything);

@@ -1,9 +1,9 @@
-#include "host/window/screen_picture.hpp"
+#include "host/screen_picture.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-namespace velvetreel::host::window {
+namespace velvetreel::host {
 
 namespace {
 
@@ -166,4 +166,4 @@ void ScreenPicture::add_changed_row(int y, const std::uint8_t* changed, int cell
     }
 }
 
-}  // namespace velvetreel::host::window
+}  // namespace velvetreel::host

@@ -1,4 +1,4 @@
-// The screen as the window's picture (0xAARRGGBB, 320 x 200 or the 640 x 200 text picture),
+// The screen as the hosts' picture (0xAARRGGBB, 320 x 200 or the 640 x 200 text picture),
 // brought up to date by what changed alone: the display memory of the visible page is compared
 // with what was last shown, and only the rows that differ are converted. A palette change
 // counts only where the attributes it recoloured are. The changes are told as rectangles that
@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/window/layout.hpp"
+#include "host/picture_geometry.hpp"
 #include "pc/render.hpp"
 #include "pc/video.hpp"
 
-namespace velvetreel::host::window {
+namespace velvetreel::host {
 
 class ScreenPicture {
   public:
@@ -61,4 +61,4 @@ class ScreenPicture {
     std::vector<Open> open_;                   // rectangles still growing downwards
 };
 
-}  // namespace velvetreel::host::window
+}  // namespace velvetreel::host
