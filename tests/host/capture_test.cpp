@@ -13,17 +13,11 @@
 namespace velvetreel::testing {
 namespace {
 
-std::vector<std::string> with_data(std::vector<std::string> args) {
-    if (std::filesystem::exists(project_data_directory() / "TAMVOREL.BLU"))
-        args.insert(args.begin(), {"--data", project_data_directory().string()});
-    return args;
-}
-
 TEST(PngShots, TheGraphicsScreenIsAPaletteImageOfItsAttributes) {
     const auto dir = fresh_directory("png-graphics");
-    const auto result = run_headless(
-        with_data({"--keys", "wait:Enter", "--max-frames", "9", "--shot",
-                   "9=" + (dir / "s.png").string(), "--shot", "9=" + (dir / "s.txt").string()}));
+    const auto result = run_headless(with_project_data(
+        {"--keys", "wait:Enter", "--max-frames", "9", "--shot", "9=" + (dir / "s.png").string(),
+         "--shot", "9=" + (dir / "s.txt").string()}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto png = read_png(dir / "s.png");
     const auto txt = read_text_shot(dir / "s.txt");
@@ -107,10 +101,10 @@ std::vector<std::uint8_t> expected_frame(const PngPicture& shot) {
 TEST(GifRecording, AWholeRunWithItsDelaysAndItsLastScreen) {
     const auto dir = fresh_directory("gif-run");
     const auto gif_file = dir / "run.gif";
-    const auto result =
-        run_headless(with_data({"--keys", "wait:Enter 20:X 40:F1", "--record", gif_file.string(),
-                                "--shot", "final=" + (dir / "final.txt").string(), "--shot",
-                                "exit=" + (dir / "exit.png").string()}));
+    const auto result = run_headless(
+        with_project_data({"--keys", "wait:Enter 20:X 40:F1", "--record", gif_file.string(),
+                           "--shot", "final=" + (dir / "final.txt").string(), "--shot",
+                           "exit=" + (dir / "exit.png").string()}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
 
     std::smatch summary;

@@ -37,17 +37,6 @@ void write_file(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::vector<std::string> with_data(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data", project_data_directory().string()});
-    return args;
-}
-
-bool blank_text_screen(const TextShot& shot) {
-    for (const auto& row : shot.rows)
-        if (row != std::string(80, ' ')) return false;
-    return true;
-}
-
 bool waits_for(const std::filesystem::path& file, std::chrono::milliseconds longest) {
     const auto until = std::chrono::steady_clock::now() + longest;
     while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < until)
@@ -69,7 +58,7 @@ TEST(Outputs, ARunThatCannotStartLeavesTheFilesThereAsTheyWere) {
         write_file(dir / name, users_own);
     // No display: the window cannot open, after the options were taken.
     ChildSetup setup;
-    setup.args = with_data({"--record", "keep.gif", "--shot", "5=keep.txt"});
+    setup.args = with_project_data({"--record", "keep.gif", "--shot", "5=keep.txt"});
     setup.directory = dir;
     setup.unset_variables = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     const auto result = run_child(setup);
@@ -107,7 +96,7 @@ const std::vector<WriteCase> write_cases = {
 
 std::vector<std::string> write_case_args(const WriteCase& c, const std::filesystem::path& out) {
     std::vector<std::string> args =
-        with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "60"});
+        with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "60"});
     for (const auto& a : c.args)
         args.push_back(a == "OUT" ? out.string() : a.starts_with("60=") ? "60=" + out.string() : a);
     return args;
@@ -210,8 +199,8 @@ TEST(Outputs, ThatAreNotRegularFilesAreRefusedBeforeTheRun) {
     };
     for (const auto& [args, why] : cases) {
         ChildSetup setup;
-        setup.args = with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5", "--shot",
-                                "1=" + (dir / "ran.txt").string()});
+        setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5",
+                                        "--shot", "1=" + (dir / "ran.txt").string()});
         setup.args.insert(setup.args.end(), args.begin(), args.end());
         // Nobody reads the FIFOs: a run that opened one would block for ever.
         const auto result = run_child(setup, 10s);
@@ -239,10 +228,10 @@ TEST_P(QuitSignal, EndsTheShowWithEveryOutputWhole) {
     const int signal_number = GetParam();
     const auto dir = fresh_directory(std::string("signal-") + sigabbrev_np(signal_number));
     ChildSetup setup;
-    setup.args = with_data({"--headless", "--keys", "wait:Enter 100000000:Z", "--max-frames",
-                            "1000000000", "--record", (dir / "run.gif").string(), "--shot",
-                            "50=" + (dir / "started.txt").string(), "--shot",
-                            "exit=" + (dir / "exit.txt").string()});
+    setup.args = with_project_data(
+        {"--headless", "--keys", "wait:Enter 100000000:Z", "--max-frames", "1000000000", "--record",
+         (dir / "run.gif").string(), "--shot", "50=" + (dir / "started.txt").string(), "--shot",
+         "exit=" + (dir / "exit.txt").string()});
     RunningChild child(setup);
     ASSERT_TRUE(waits_for(dir / "started.txt", 10s)) << "the show never began";
     child.send(signal_number);
@@ -268,9 +257,9 @@ TEST(Signals, CtrlCToTheWholeGroupStillFinishesAMovie) {
         GTEST_SKIP() << "no ffmpeg and ffprobe on PATH";
     const auto dir = fresh_directory("signal-movie");
     ChildSetup setup;
-    setup.args =
-        with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "1000000000", "--record",
-                   (dir / "run.mp4").string(), "--shot", "50=" + (dir / "started.txt").string()});
+    setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames",
+                                    "1000000000", "--record", (dir / "run.mp4").string(), "--shot",
+                                    "50=" + (dir / "started.txt").string()});
     setup.own_process_group = true;
     RunningChild child(setup);
     ASSERT_TRUE(waits_for(dir / "started.txt", 10s));
@@ -292,8 +281,8 @@ TEST(Signals, CtrlCToTheWholeGroupStillFinishesAMovie) {
 TEST(Signals, ASignalEndsAWriteThatBlocks) {
     const auto dir = fresh_directory("blocked-write");
     ChildSetup setup;
-    setup.args = with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "30", "--record",
-                            (dir / "run.gif").string()});
+    setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "30",
+                                    "--record", (dir / "run.gif").string()});
     setup.unread_standard_output = true;
     RunningChild child(setup);
     ASSERT_TRUE(waits_for(dir / "run.gif", 10s));
@@ -360,8 +349,8 @@ TEST(Memory, RunningOutSaysSoInOneLineAndLeavesNoFile) {
     for (rlim_t limit = 8 << 20; limit < (512u << 20) && succeeded_in_a_row < 8;
          limit += 256 << 10) {
         ChildSetup setup;
-        setup.args = with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "300",
-                                "--record", gif.string()});
+        setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "300",
+                                        "--record", gif.string()});
         setup.address_space_limit = limit;
         const auto result = run_child(setup);
         SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " KB: " + result.err);
@@ -399,8 +388,8 @@ TEST(StandardOutput, AWriteErrorIsSaidAndExits2) {
     const std::vector<std::vector<std::string>> cases = {
         {"--help"},
         {"--version"},
-        with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5", "--record",
-                   (dir / "run.gif").string()}),
+        with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5", "--record",
+                           (dir / "run.gif").string()}),
     };
     for (const auto& args : cases) {
         ChildSetup setup;
@@ -417,8 +406,8 @@ TEST(StandardOutput, AWriteErrorIsSaidAndExits2) {
 TEST(StandardOutput, AClosedPipeLosesNoRecording) {
     const auto dir = fresh_directory("stdout-broken");
     ChildSetup setup;
-    setup.args = with_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5", "--record",
-                            (dir / "run.gif").string()});
+    setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "5",
+                                    "--record", (dir / "run.gif").string()});
     setup.standard_output = dir / "pipe";
     ASSERT_EQ(::mkfifo(setup.standard_output->c_str(), 0600), 0);
     // The reading end opened and closed again before the first write.
@@ -440,9 +429,9 @@ TEST(StandardOutput, AClosedPipeLosesNoRecording) {
 TEST(Messages, FileNamesAreShownWithControlBytesEscaped) {
     const auto dir = fresh_directory("escaped-names");
     const std::string odd = "odd\x1b[31m\nname";
-    const auto result = run_headless(with_data({"--keys", "wait:Enter", "--max-frames", "5",
-                                                "--shot", "9=" + (dir / (odd + ".txt")).string(),
-                                                "--record", (dir / (odd + ".gif")).string()}));
+    const auto result = run_headless(with_project_data(
+        {"--keys", "wait:Enter", "--max-frames", "5", "--shot",
+         "9=" + (dir / (odd + ".txt")).string(), "--record", (dir / (odd + ".gif")).string()}));
     EXPECT_EQ(result.exit_status, 2) << "the shot of frame 9 never came";
     for (const std::string* text : {&result.out, &result.err}) {
         EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
@@ -453,11 +442,11 @@ TEST(Messages, FileNamesAreShownWithControlBytesEscaped) {
 
 TEST(Messages, ARecordingThatEndsAtTheNoticeSaysSo) {
     const auto dir = fresh_directory("notice-only");
-    const auto result = run_headless(with_data({"--record", (dir / "r.gif").string()}));
+    const auto result = run_headless(with_project_data({"--record", (dir / "r.gif").string()}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_NE(result.err.find("holds only the notice"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("wait:Enter"), std::string::npos) << result.err;
-    const auto with_keys = run_headless(with_data(
+    const auto with_keys = run_headless(with_project_data(
         {"--keys", "wait:Enter", "--max-frames", "3", "--record", (dir / "s.gif").string()}));
     EXPECT_EQ(with_keys.err, "") << "a recording of the show says nothing of the kind";
 }

@@ -27,19 +27,6 @@ std::string file_bytes(const std::filesystem::path& file) {
     return bytes.str();
 }
 
-// The scene's plane files when the project has them, so that the show has its picture.
-std::vector<std::string> with_data(std::vector<std::string> args) {
-    if (std::filesystem::exists(project_data_directory() / "TAMVOREL.BLU"))
-        args.insert(args.begin(), {"--data", project_data_directory().string()});
-    return args;
-}
-
-bool blank_text_screen(const TextShot& shot) {
-    for (const auto& row : shot.rows)
-        if (row != std::string(80, ' ')) return false;
-    return true;
-}
-
 TEST(HeadlessShots, WaitsAndTheExitOfTheDisplayErrorRun) {
     const auto dir = fresh_directory("display-error");
     const auto result = run_headless({"--adapter", "cga", "--keys", "wait:Enter wait:x", "--shot",
@@ -59,9 +46,9 @@ TEST(HeadlessShots, WaitsAndTheExitOfTheDisplayErrorRun) {
 
 TEST(HeadlessShots, AFrameShotIsTheGraphicsScreenAtTheEndOfThatFrame) {
     const auto dir = fresh_directory("frame-shot");
-    const auto result = run_headless(with_data({"--keys", "wait:Enter", "--max-frames", "6",
-                                                "--shot", "6=" + (dir / "six.txt").string(),
-                                                "--shot", "exit=" + (dir / "exit.txt").string()}));
+    const auto result = run_headless(with_project_data(
+        {"--keys", "wait:Enter", "--max-frames", "6", "--shot", "6=" + (dir / "six.txt").string(),
+         "--shot", "exit=" + (dir / "exit.txt").string()}));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const auto six = read_text_shot(dir / "six.txt");
     EXPECT_TRUE(six.graphics);
@@ -72,10 +59,10 @@ TEST(HeadlessShots, AFrameShotIsTheGraphicsScreenAtTheEndOfThatFrame) {
 
 TEST(HeadlessShots, FinalIsTheLastGraphicsScreenBeforeTheTextMode) {
     const auto dir = fresh_directory("final-shot");
-    const auto result = run_headless(
-        with_data({"--keys", "wait:Enter 4:F1", "--shot", "3=" + (dir / "three.txt").string(),
-                   "--shot", "final=" + (dir / "final.txt").string(), "--shot",
-                   "exit=" + (dir / "exit.txt").string()}));
+    const auto result = run_headless(with_project_data(
+        {"--keys", "wait:Enter 4:F1", "--shot", "3=" + (dir / "three.txt").string(), "--shot",
+         "final=" + (dir / "final.txt").string(), "--shot",
+         "exit=" + (dir / "exit.txt").string()}));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const auto final_shot = read_text_shot(dir / "final.txt");
     EXPECT_TRUE(final_shot.graphics);
@@ -87,9 +74,9 @@ TEST(HeadlessShots, ATimeShotCatchesTheEndingBetweenFrames) {
     const auto dir = fresh_directory("time-shot");
     const auto smoke = dir / "smoke.txt";
     const auto late = dir / "late.txt";
-    const auto result =
-        run_headless(with_data({"--keys", "wait:Enter 6:Esc", "--shot", "t10=" + smoke.string(),
-                                "--shot", "t9999.5=" + late.string()}));
+    const auto result = run_headless(
+        with_project_data({"--keys", "wait:Enter 6:Esc", "--shot", "t10=" + smoke.string(),
+                           "--shot", "t9999.5=" + late.string()}));
     const auto shot = read_text_shot(smoke);
     ASSERT_TRUE(shot.graphics);
     // The dark-room palette: attribute 3 shows 9, 6 and 7 show 8, 9 to 12 show 1 to 4, ...
@@ -105,9 +92,9 @@ TEST(HeadlessShots, AShotWhoseMomentNeverComesIsNamedAndNotWritten) {
     const auto five = dir / "five.txt";
     const auto six = dir / "six.png";
     const auto final_shot = dir / "final.png";
-    const auto result = run_headless(
-        with_data({"--keys", "wait:Enter", "--max-frames", "5", "--shot", "5=" + five.string(),
-                   "--shot", "6=" + six.string(), "--shot", "final=" + final_shot.string()}));
+    const auto result = run_headless(with_project_data(
+        {"--keys", "wait:Enter", "--max-frames", "5", "--shot", "5=" + five.string(), "--shot",
+         "6=" + six.string(), "--shot", "final=" + final_shot.string()}));
     EXPECT_TRUE(std::filesystem::exists(five));
     EXPECT_FALSE(std::filesystem::exists(six));
     EXPECT_NE(result.err.find("shot 6=" + six.string()), std::string::npos) << result.err;
@@ -130,7 +117,7 @@ TEST(HeadlessScript, AFrameItemWhileTheNoticeWaitsEndsTheRunAndSaysWhy) {
 
 TEST(HeadlessScript, ItemsLeftWhenTheRunEndsAreNamed) {
     const auto result =
-        run_headless(with_data({"--keys", "wait:Enter 10:Z 11:X", "--max-frames", "5"}));
+        run_headless(with_project_data({"--keys", "wait:Enter 10:Z 11:X", "--max-frames", "5"}));
     EXPECT_EQ(result.exit_status, 2) << "keys asked for were never typed";
     EXPECT_NE(result.err.find("`10:Z` and 1 more"), std::string::npos) << result.err;
 }
@@ -145,10 +132,10 @@ TEST(HeadlessRun, SameOptionsGiveTheSameScreensByteForByte) {
     const auto first = fresh_directory("determinism-1");
     const auto second = fresh_directory("determinism-2");
     for (const auto& dir : {first, second}) {
-        const auto result = run_headless(
-            with_data({"--keys", "wait:Enter 10:Z 20:X", "--max-frames", "60", "--shot",
-                       "30=" + (dir / "a.png").string(), "--shot", "60=" + (dir / "b.txt").string(),
-                       "--record", (dir / "run.gif").string()}));
+        const auto result = run_headless(with_project_data(
+            {"--keys", "wait:Enter 10:Z 20:X", "--max-frames", "60", "--shot",
+             "30=" + (dir / "a.png").string(), "--shot", "60=" + (dir / "b.txt").string(),
+             "--record", (dir / "run.gif").string()}));
         ASSERT_EQ(result.exit_status, 0) << result.err;
     }
     for (const char* name : {"a.png", "b.txt", "run.gif"}) {

@@ -76,4 +76,16 @@ std::filesystem::path project_data_directory() {
     return VELVETREEL_SOURCE_DIR "/data";
 }
 
+std::vector<std::string> with_project_data(std::vector<std::string> args) {
+    if (std::filesystem::exists(project_data_directory() / "TAMVOREL.BLU"))
+        args.insert(args.begin(), {"--data", project_data_directory().string()});
+    return args;
+}
+
+bool blank_text_screen(const TextShot& shot) {
+    for (const auto& row : shot.rows)
+        if (row != std::string(80, ' ')) return false;
+    return true;
+}
+
 }  // namespace velvetreel::testing

@@ -47,4 +47,11 @@ std::filesystem::path fresh_directory(const std::string& name);
 // The project's own plane files (the data directory of the source tree).
 std::filesystem::path project_data_directory();
 
+// `args` with "--data" and the project's data directory before them, when it holds the plane
+// files, so that the show has its picture.
+std::vector<std::string> with_project_data(std::vector<std::string> args);
+
+// Whether a text shot is of an empty text screen.
+bool blank_text_screen(const TextShot& shot);
+
 }  // namespace velvetreel::testing

@@ -38,3 +38,18 @@ find_program_window() {
 focus_program_window() {
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 }
+
+# wait_for_exit SECONDS: waits that long at most for the program ($program_pid, started in the
+# background by the test) to end; sets $status, empty while it still runs.
+wait_for_exit() {
+    status=""
+    for _ in $(seq $(($1 * 10))); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            wait "$program_pid"
+            status=$?
+            program_pid=""
+            return
+        fi
+        sleep 0.1
+    done
+}

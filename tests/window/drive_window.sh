@@ -81,20 +81,6 @@ start_window() {
     sleep 0.5
 }
 
-# Waits up to $1 seconds for the program to end; sets $status.
-wait_for_exit() {
-    status=""
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$program_pid" 2>/dev/null; then
-            wait "$program_pid"
-            status=$?
-            program_pid=""
-            return
-        fi
-        sleep 0.1
-    done
-}
-
 window_gone() { [ -z "$(xdotool search --name '^velvetreel' 2>/dev/null)" ]; }
 
 shot() { import -window "$wid" "$work/$1.png"; }

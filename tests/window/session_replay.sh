@@ -49,20 +49,6 @@ source "$(dirname "$0")/../support/private_display.sh"
 start_private_display 1280x1024x24 wm
 unset SDL_RENDER_DRIVER # the window's own choice
 
-# Waits up to $1 seconds for the program to end; sets $status.
-wait_for_exit() {
-    status=""
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$program_pid" 2>/dev/null; then
-            wait "$program_pid"
-            status=$?
-            program_pid=""
-            return
-        fi
-        sleep 0.1
-    done
-}
-
 # start_session NAME [OPTION...]: the window with its session saved to $work/NAME.keys.
 start_session() {
     local name=$1
