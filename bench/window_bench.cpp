@@ -15,6 +15,7 @@
 
 #include "bench_support.hpp"
 #include "host/command_line.hpp"
+#include "host/forwarding_host.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/screen_picture.hpp"
 #include "host/window/compositor.hpp"
@@ -64,39 +65,25 @@ BENCHMARK(crt_filter_1440x1080)->Unit(benchmark::kMicrosecond);
 
 // A headless host that, besides, draws every refresh as the window would: what changed found,
 // converted, scaled and laid out in a frame of the window's size.
-class DrawingHost final : public pc::Host {
+class DrawingHost final : public host::ForwardingHost {
   public:
     DrawingHost(host::HeadlessHost& headless, host::Filter filter, Size window,
                 const host::window::Rect& picture, bool draw)
-        : headless_(headless),
+        : ForwardingHost(headless),
           frame_(static_cast<std::size_t>(window.width) * window.height),
           window_(window),
           draw_(draw) {
         compositor_.set_layout(window, picture, filter);
     }
     void refresh(pc::Machine& machine) override {
-        headless_.refresh(machine);
+        ForwardingHost::refresh(machine);
         if (!draw_ || machine.video().generation() == generation_) return;
         generation_ = machine.video().generation();
         const auto& changes = screen_.update(machine.video(), true);
         compositor_.draw({frame_.data(), window_.width, window_}, screen_, changes, {}, false);
     }
-    void idle(pc::Machine& m) override { headless_.idle(m); }
-    void beep(pc::Machine& m) override { headless_.beep(m); }
-    pc::FileContents read_file(std::string_view directory, std::string_view name,
-                               std::size_t limit) override {
-        return headless_.read_file(directory, name, limit);
-    }
-    void error_line(std::string_view line) override { headless_.error_line(line); }
-    pc::TimeOfDay wall_clock() override { return headless_.wall_clock(); }
-    void frame_starting(pc::Machine& m, int f) override { headless_.frame_starting(m, f); }
-    void frame_finished(pc::Machine& m, int f) override { headless_.frame_finished(m, f); }
-    void key_wait_starting(pc::Machine& m, int c) override { headless_.key_wait_starting(m, c); }
-    void leaving_graphics_mode(pc::Machine& m) override { headless_.leaving_graphics_mode(m); }
-    void program_ended(pc::Machine& m, int s) override { headless_.program_ended(m, s); }
 
   private:
-    host::HeadlessHost& headless_;
     host::ScreenPicture screen_;
     host::window::Compositor compositor_;
     std::vector<std::uint32_t> frame_;

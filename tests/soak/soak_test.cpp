@@ -16,11 +16,11 @@
 
 #include "flow/start_up.hpp"
 #include "host/command_line.hpp"
+#include "host/forwarding_host.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/key_script.hpp"
 #include "host/places.hpp"
 #include "host/system_services.hpp"
-#include "pc/host.hpp"
 #include "pc/machine.hpp"
 #include "program/program.hpp"
 #include "program/scene_state.hpp"
@@ -212,43 +212,21 @@ TEST(Soak, RandomKeysForAMillionFramesKeepMemoryFlatAndEveryFieldInRange) {
 
 // The headless runner as the command line makes it, seen through a host that reads the
 // resident memory at the end of chosen frames and passes every call on.
-class MemoryProbe final : public pc::Host {
+class MemoryProbe final : public host::ForwardingHost {
   public:
     MemoryProbe(host::HeadlessHost& runner, std::vector<int> frames)
-        : runner_(runner), frames_(std::move(frames)), resident_kb_(frames_.size(), 0) {}
+        : ForwardingHost(runner), frames_(std::move(frames)), resident_kb_(frames_.size(), 0) {}
 
-    void refresh(pc::Machine& machine) override { runner_.refresh(machine); }
-    void idle(pc::Machine& machine) override { runner_.idle(machine); }
-    void beep(pc::Machine& machine) override { runner_.beep(machine); }
-    pc::FileContents read_file(std::string_view directory, std::string_view name,
-                               std::size_t limit) override {
-        return runner_.read_file(directory, name, limit);
-    }
-    void error_line(std::string_view line) override { runner_.error_line(line); }
-    pc::TimeOfDay wall_clock() override { return runner_.wall_clock(); }
-    void frame_starting(pc::Machine& machine, int frame) override {
-        runner_.frame_starting(machine, frame);
-    }
     void frame_finished(pc::Machine& machine, int frame) override {
         // After the runner, so that a shot of this frame is already written.
-        runner_.frame_finished(machine, frame);
+        ForwardingHost::frame_finished(machine, frame);
         for (std::size_t i = 0; i < frames_.size(); ++i)
             if (frames_[i] == frame) resident_kb_[i] = resident_kb();
-    }
-    void key_wait_starting(pc::Machine& machine, int count) override {
-        runner_.key_wait_starting(machine, count);
-    }
-    void leaving_graphics_mode(pc::Machine& machine) override {
-        runner_.leaving_graphics_mode(machine);
-    }
-    void program_ended(pc::Machine& machine, int exit_status) override {
-        runner_.program_ended(machine, exit_status);
     }
 
     const std::vector<long>& resident_kb_at_frames() const { return resident_kb_; }
 
   private:
-    host::HeadlessHost& runner_;
     std::vector<int> frames_;
     std::vector<long> resident_kb_;
 };

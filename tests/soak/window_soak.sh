@@ -34,10 +34,7 @@ program_pid=""
 xvfb_pid=""
 wm_pid=""
 cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    stop_private_display
     rm -rf "$work"
 }
 trap cleanup EXIT

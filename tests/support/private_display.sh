@@ -53,3 +53,12 @@ wait_for_exit() {
         sleep 0.1
     done
 }
+
+# stop_private_display: ends the program under test ($program_pid), the window manager and the
+# display, those of them that run, and waits for them. For the test's cleanup.
+stop_private_display() {
+    [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}

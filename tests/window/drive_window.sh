@@ -29,10 +29,7 @@ wm_pid=""
 failures=0
 
 cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    stop_private_display
     if [ -n "${VELVETREEL_WINDOW_SHOTS:-}" ]; then
         mkdir -p "$VELVETREEL_WINDOW_SHOTS"
         cp "$work"/*.png "$VELVETREEL_WINDOW_SHOTS"/ 2>/dev/null

@@ -27,10 +27,7 @@ wm_pid=""
 failures=0
 
 cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    stop_private_display
     if [ -n "${VELVETREEL_KEEP:-}" ]; then cp -r "$work" "$VELVETREEL_KEEP"; fi
     rm -rf "$work"
 }
