@@ -437,7 +437,7 @@ std::string printable(const std::filesystem::path& file) {
 // Sets what the configuration file `file` says. A file that is not there is an error only
 // when it was asked for.
 void apply_config_file(Options& options, const std::filesystem::path& file, bool asked_for) {
-    constexpr std::uintmax_t largest_config_bytes = 64 * 1024;
+    constexpr std::size_t largest_config_bytes = 64 * 1024;
     const std::string name = printable(file);
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -450,8 +450,6 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
     }
     if (!std::filesystem::is_regular_file(status))
         throw Failure{"the configuration file " + name + " is not a file"};
-    if (std::filesystem::file_size(file, ec) > largest_config_bytes)
-        throw Failure{"the configuration file " + name + " is too large to be one"};
     const WholeFile read = read_whole_file(file.string(), largest_config_bytes);
     if (read.error != 0)
         throw Failure{"the configuration file " + name + " cannot be read (" +

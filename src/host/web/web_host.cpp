@@ -151,18 +151,20 @@ bool WebHost::take_changes(const pc::Machine& machine) {
 void WebHost::show_changes() {
     const Size size = picture_.size();
     rgba_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    // Changes gathered before a change of mode may reach past the picture of the new one.
+    const Rect area = intersection(unshown_, {0, 0, size.width, size.height});
     // The picture's pixels are words 0xAARRGGBB; the canvas's are R, G, B, A bytes, which are
     // little-endian words 0xAABBGGRR.
-    for (int y = unshown_.y; y < unshown_.y + unshown_.height; ++y) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
-        for (int x = unshown_.x; x < unshown_.x + unshown_.width; ++x) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
             const std::uint32_t argb = picture_.pixels()[row + static_cast<std::size_t>(x)];
             rgba_[row + static_cast<std::size_t>(x)] =
                 (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
         }
     }
     page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), size.width, size.height,
-                       unshown_.x, unshown_.y, unshown_.width, unshown_.height);
+                       area.x, area.y, area.width, area.height);
     unshown_ = {};
 }
 
