@@ -10,8 +10,8 @@ add_custom_command(
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog
     COMMENT "Compressing the package's changelog")
 add_custom_target(velvetreel-changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velvetreel)
+velvetreel_install_built(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+                         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velvetreel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velvetreel)
