@@ -1,8 +1,10 @@
 // What the tool leaves on disk when writing fails: on a full file system and past a file size
-// limit, every command leaves what was there as it was and no partial file; devices are written,
-// not replaced; an output never replaces the command's own input.
+// limit, every command leaves what was there as it was and no partial file; FIFOs and devices
+// are refused; a symbolic link is written through, never replaced; an output never replaces the
+// command's own input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <functional>
@@ -170,25 +172,40 @@ TEST_F(OutputFilesTest, PastAFileSizeLimitNothingIsLostEither) {
         std::strerror(EFBIG));
 }
 
-TEST_F(OutputFilesTest, DevicesAreWrittenNotReplaced) {
+// A FIFO nobody reads would keep the tool waiting for ever; a device is no file to keep. The
+// devices are made in the scratch directory (a null device's numbers): a tool that replaced
+// them must not replace the system's own.
+TEST_F(OutputFilesTest, FifosAndDevicesAreRefusedAndLeftAsTheyWere) {
     write_plane_set(scratch / "planes", one_dot());
-    const std::vector<std::vector<std::string>> onto_full = {
-        {"template", "/dev/full"},
-        {"to-png", (scratch / "planes").string(), "/dev/full"},
-        {"sheet", committed_scene.string(), "/dev/full"},
+    const fs::path fifo = scratch / "fifo.png", device = scratch / "null.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    fs::create_symlink("null.png", scratch / "link.png");
+    const std::string refused = " (outputs must be regular files or new names)\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string says;
     };
-    for (const auto& arguments : onto_full) {
-        SCOPED_TRACE(arguments[0]);
-        const ToolRun run = run_tool(arguments, scratch);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.error_output, "velvetreel-picture: /dev/full: cannot be written (" +
-                                        std::string(std::strerror(ENOSPC)) + ")\n");
+    const std::vector<Case> cases = {
+        {{"template", device.string()}, device.string() + ": is a device" + refused},
+        {{"to-png", (scratch / "planes").string(), device.string()},
+         device.string() + ": is a device" + refused},
+        {{"sheet", committed_scene.string(), fifo.string()},
+         fifo.string() + ": is a FIFO" + refused},
+        {{"icon", VELVETREEL_SOURCE_DIR "/packaging/icons/candle-16.png", "16",
+          (scratch / "link.png").string()},
+         (scratch / "link.png").string() + ": is a device" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const ToolRun run = run_tool(c.arguments, scratch, std::nullopt, 10);
+        EXPECT_EQ(run.status, 1) << "-1: still waiting after 10 s";
+        EXPECT_EQ(run.error_output, "velvetreel-picture: " + c.says);
     }
-    const ToolRun to_null = run_tool({"template", "/dev/null"}, scratch);
-    EXPECT_EQ(to_null.status, 0) << to_null.error_output;
-    struct stat status {};
-    ASSERT_EQ(::stat("/dev/null", &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced by a file";
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file(device)) << "the device was replaced by a file";
+    EXPECT_TRUE(fs::is_symlink(scratch / "link.png"));
 }
 
 TEST_F(OutputFilesTest, AnOutputNeverReplacesItsOwnInput) {
@@ -242,6 +259,53 @@ TEST_F(OutputFilesTest, AReplacedFileKeepsItsModeAndItsLinks) {
     ASSERT_EQ(::stat(real.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(tree_of(scratch).size(), 2u) << "no temporary file left beside it";
+}
+
+// A link to a name not made yet is written through as a link to a file is: the file appears
+// where the link points and the link stays. Where it cannot be, nothing changes.
+TEST_F(OutputFilesTest, ALinkToNothingIsWrittenThroughNeverReplaced) {
+    fs::create_directory(scratch / "elsewhere");
+    fs::create_symlink("elsewhere/new.png", scratch / "to-new.png");
+    fs::create_symlink("to-new.png", scratch / "to-link.png");
+    fs::create_symlink("missing-folder/new.png", scratch / "to-nowhere.png");
+    fs::create_symlink("loop.png", scratch / "loop.png");
+    fs::create_symlink("elsewhere/planes", scratch / "to-new-set");
+    fs::create_directory(scratch / "set");
+    fs::create_symlink("../elsewhere/new.png", scratch / "set" / "TAMVOREL.BLU");
+
+    const ToolRun through = run_tool({"template", (scratch / "to-link.png").string()}, scratch);
+    EXPECT_EQ(through.status, 0) << through.error_output;
+    EXPECT_NO_THROW(read_png(scratch / "elsewhere" / "new.png"));
+    fs::remove(scratch / "elsewhere" / "new.png");
+    const ToolRun set = run_tool(
+        {"to-planes", committed_scene.string(), (scratch / "to-new-set").string()}, scratch);
+    EXPECT_EQ(set.status, 0) << set.error_output;
+    EXPECT_EQ(read_plane_files(scratch / "elsewhere" / "planes"), read_png(committed_scene));
+
+    const auto before = tree_of(scratch);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"template", (scratch / "to-nowhere.png").string()},
+         (scratch / "to-nowhere.png").string() + ": cannot be written (" + std::strerror(ENOENT) +
+             ")"},
+        {{"template", (scratch / "loop.png").string()},
+         (scratch / "loop.png").string() + ": cannot be written (" + std::strerror(ELOOP) + ")"},
+        {{"to-planes", committed_scene.string(), (scratch / "set").string()},
+         (scratch / "set" / "TAMVOREL.BLU").string() + ": in the way (a symbolic link)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+        const ToolRun run = run_tool(c.arguments, scratch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.error_output, "velvetreel-picture: " + c.says + "\n");
+        EXPECT_EQ(tree_of(scratch), before);
+    }
+    for (const char* link : {"to-new.png", "to-link.png", "to-nowhere.png", "loop.png",
+                             "to-new-set", "set/TAMVOREL.BLU"})
+        EXPECT_TRUE(fs::is_symlink(scratch / link)) << link << " was replaced";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // rules, bad inputs, paint programs' palettes, and what it says about itself.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -161,6 +162,8 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
     fs::resize_file(scratch / "huge.png", std::uintmax_t{1} << 32);
     fs::create_directory(scratch / "folder.png");
     write_bytes(scratch / "inflating.png", testing::png_with_image_data(std::uint64_t{1} << 30));
+    fs::create_symlink("loop.png", scratch / "loop.png");
+    ASSERT_EQ(::mkfifo((scratch / "fifo.png").c_str(), 0600), 0);  // nobody writes it
     struct Case {
         const char* file;
         const char* says;
@@ -173,6 +176,8 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
         {"grey.png", "pixel (20, 10) is #090909, which is none of the 16 standard colours"},
         {"missing.png", "not found"},
         {"folder.png", "not a file"},
+        {"fifo.png", "not a file"},
+        {"loop.png", "cannot be read (Too many levels of symbolic links)"},
         {"huge.png", "too large to be a scene picture"},
         {"inflating.png",
          "its image data inflates to more than the 64200 bytes a 320 x 200 picture holds"},
@@ -180,8 +185,9 @@ TEST_F(PictureToolTest, BadPicturesGiveOneLineNamingTheFileAndStatusOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = (scratch / c.file).string();
-        const ToolRun run = run_tool({"to-planes", path, scratch.string()}, scratch);
-        EXPECT_EQ(run.status, 1);
+        const ToolRun run =
+            run_tool({"to-planes", path, scratch.string()}, scratch, std::nullopt, 10);
+        EXPECT_EQ(run.status, 1) << "-1: still waiting after 10 s";
         EXPECT_EQ(run.error_output.rfind("velvetreel-picture: " + path + ": " + c.says, 0), 0u)
             << run.error_output;
         EXPECT_EQ(lines_in(run.error_output), 1u) << run.error_output;

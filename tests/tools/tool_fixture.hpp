@@ -35,14 +35,20 @@ inline void write_bytes(const fs::path& file, const std::vector<std::uint8_t>& b
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file under `directory`, by its path below it, with its bytes: two equal trees hold the
-// same files, byte for byte, and nothing else.
+// Every file under `directory`, by its path below it, with its bytes (a symbolic link with what
+// it names): two equal trees hold the same files, byte for byte, and nothing else.
 inline std::map<std::string, std::vector<std::uint8_t>> tree_of(const fs::path& directory) {
     std::map<std::string, std::vector<std::uint8_t>> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(directory))
-        tree[entry.path().lexically_relative(directory).string() +
-             (entry.is_directory() ? "/" : "")] =
-            entry.is_regular_file() ? bytes_of(entry.path()) : std::vector<std::uint8_t>{};
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        const std::string name = entry.path().lexically_relative(directory).string();
+        if (entry.is_symlink()) {
+            const std::string target = fs::read_symlink(entry.path()).string();
+            tree[name + " ->"] = {target.begin(), target.end()};
+        } else {
+            tree[name + (entry.is_directory() ? "/" : "")] =
+                entry.is_regular_file() ? bytes_of(entry.path()) : std::vector<std::uint8_t>{};
+        }
+    }
     return tree;
 }
 
@@ -52,10 +58,12 @@ struct ToolRun {
 };
 
 // Runs `program` with `arguments`, its standard error captured through a pipe (which no file
-// size limit touches), under a file size limit of `file_size_limit` bytes if given.
+// size limit touches), under a file size limit of `file_size_limit` bytes if given. A run that
+// hangs is ended by SIGALRM after `seconds_allowed`.
 inline ToolRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const fs::path& working_directory,
-                           std::optional<rlim_t> file_size_limit = std::nullopt) {
+                           std::optional<rlim_t> file_size_limit = std::nullopt,
+                           unsigned seconds_allowed = 300) {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -72,6 +80,7 @@ inline ToolRun run_program(const std::string& program, const std::vector<std::st
             ::chdir(working_directory.c_str()) != 0)
             ::_exit(126);
         ::close(pipe_ends[0]);
+        ::alarm(seconds_allowed);
         if (file_size_limit) {
             const rlimit limit{*file_size_limit, *file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
@@ -94,8 +103,10 @@ inline ToolRun run_program(const std::string& program, const std::vector<std::st
 }
 
 inline ToolRun run_tool(const std::vector<std::string>& arguments, const fs::path& scratch,
-                        std::optional<rlim_t> file_size_limit = std::nullopt) {
-    return run_program(VELVETREEL_PICTURE_TOOL, arguments, scratch, file_size_limit);
+                        std::optional<rlim_t> file_size_limit = std::nullopt,
+                        unsigned seconds_allowed = 300) {
+    return run_program(VELVETREEL_PICTURE_TOOL, arguments, scratch, file_size_limit,
+                       seconds_allowed);
 }
 
 // A fresh directory named for the running test, removed at its end.

@@ -70,6 +70,35 @@ fs::path directory_of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+// What a name stands for once every symbolic link on it is followed, the last one even when
+// it names nothing yet: writing through a link never replaces the link. A loop is ELOOP.
+fs::path through_links(const fs::path& file) {
+    fs::path path = file;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        if (links == 40) fail(file, ELOOP);
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) fail(file, error.value());
+        path = target.is_absolute() ? target : directory_of(path) / target;
+    }
+}
+
+std::string what_it_is(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// A FIFO would keep the tool waiting for a reader, and a device is no file to keep.
+[[noreturn]] void refuse_not_regular(const fs::path& file, mode_t mode) {
+    throw PictureError(file.string() + ": is " + what_it_is(mode) +
+                       " (outputs must be regular files or new names)");
+}
+
 // A fresh directory inside `where`, named after `name`; throws naming `named` on failure.
 fs::path make_temporary_directory(const fs::path& where, const std::string& name,
                                   const fs::path& named) {
@@ -81,27 +110,12 @@ fs::path make_temporary_directory(const fs::path& where, const std::string& name
 }  // namespace
 
 void write_whole_file(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    fs::path target = file;
+    const fs::path target = through_links(file);
     mode_t mode = new_file_mode();
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) throw PictureError(file.string() + ": is a directory");
-        if (!S_ISREG(status.st_mode)) {
-            // A device or a pipe cannot be replaced, only written to.
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) fail(file, errno);
-            int error = write_all(fd, bytes);
-            if (::close(fd) != 0 && error == 0) error = errno;
-            if (error != 0) fail(file, error);
-            return;
-        }
+    if (::stat(target.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) refuse_not_regular(file, status.st_mode);
         mode = status.st_mode & 07777;
-        // Through a link, the file it names is replaced and the link kept.
-        std::error_code error;
-        if (fs::is_symlink(file, error)) {
-            target = fs::canonical(file, error);
-            if (error) fail(file, error.value());
-        }
     } else if (errno != ENOENT) {
         fail(file, errno);
     }
@@ -120,8 +134,10 @@ void write_whole_file(const fs::path& file, std::span<const std::uint8_t> bytes)
 void write_file_set(const fs::path& given_directory, std::span<const OutputFile> files) {
     const fs::path directory = without_trailing_separator(given_directory);
     const std::string left_alone = "; " + directory.string() + " left as it was";
+    // Named through a link, the set goes where the link points, and the link stays.
+    const fs::path real = through_links(directory);
     struct stat status {};
-    const bool exists = ::stat(directory.c_str(), &status) == 0;
+    const bool exists = ::stat(real.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) fail(directory, errno);
     if (exists && !S_ISDIR(status.st_mode))
         throw PictureError(directory.string() + ": not a directory");
@@ -130,19 +146,24 @@ void write_file_set(const fs::path& given_directory, std::span<const OutputFile>
     fs::path temporary;
     if (exists) {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const fs::path target = directory / files[i].name;
-            if (::stat(target.c_str(), &status) != 0) continue;
+            const fs::path target = real / files[i].name;
+            if (::lstat(target.c_str(), &status) != 0) continue;
+            // The set is moved into place by renames, which would put a file in a link's stead.
+            if (S_ISLNK(status.st_mode))
+                throw PictureError((directory / files[i].name).string() +
+                                   ": in the way (a symbolic link)");
             if (!S_ISREG(status.st_mode))
-                throw PictureError(target.string() + ": in the way (not a regular file)");
+                throw PictureError((directory / files[i].name).string() +
+                                   ": in the way (not a regular file)");
             modes[i] = status.st_mode & 07777;
         }
-        temporary = make_temporary_directory(directory, "velvetreel-picture", directory);
+        temporary = make_temporary_directory(real, "velvetreel-picture", directory);
     } else {
-        const fs::path parent = directory_of(directory);
+        const fs::path parent = directory_of(real);
         std::error_code error;
         fs::create_directories(parent, error);
         if (error) fail(parent, error.value());
-        temporary = make_temporary_directory(parent, directory.filename().string(), directory);
+        temporary = make_temporary_directory(parent, real.filename().string(), directory);
     }
 
     const auto give_up = [&](const fs::path& file, int error) {
@@ -156,17 +177,16 @@ void write_file_set(const fs::path& given_directory, std::span<const OutputFile>
 
     if (!exists) {
         if (::chmod(temporary.c_str(), 0777 & ~current_umask()) != 0) give_up(directory, errno);
-        if (::rename(temporary.c_str(), directory.c_str()) != 0) give_up(directory, errno);
+        if (::rename(temporary.c_str(), real.c_str()) != 0) give_up(directory, errno);
         return;
     }
     // Renames within one directory's file system do not run out of space.
     for (const OutputFile& file : files) {
-        const fs::path target = directory / file.name;
-        if (::rename((temporary / file.name).c_str(), target.c_str()) != 0) {
+        if (::rename((temporary / file.name).c_str(), (real / file.name).c_str()) != 0) {
             const int error = errno;
             std::error_code ignored;
             fs::remove_all(temporary, ignored);
-            fail(target, error);
+            fail(directory / file.name, error);
         }
     }
     ::rmdir(temporary.c_str());

@@ -16,14 +16,16 @@ struct OutputFile {
 };
 
 // Writes `bytes` as `file`. A regular file, or a new name, is written beside itself under a
-// temporary name and renamed into place once every byte is on the disk; a device or a pipe
-// (/dev/stdout, /dev/null) is written straight. Every failure throws PictureError naming `file`.
+// temporary name and renamed into place once every byte is on the disk; through a symbolic link
+// the file it names is written (made if it is not there yet) and the link kept. A FIFO, a
+// device or a directory is refused. Every failure throws PictureError naming `file`.
 void write_whole_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // Writes `files` into `directory` as one set, so it never holds some new files and some old. A
 // new directory is written whole under a temporary name beside it and renamed into place; in an
 // existing one the set is written into a temporary directory inside it, and each file is moved
-// over its old self only once all of them are written.
+// over its old self only once all of them are written. A symbolic link in the set's place is
+// refused, as the move would replace it.
 void write_file_set(const std::filesystem::path& directory, std::span<const OutputFile> files);
 
 // Throws PictureError when writing `output` would replace one of `inputs`, by whatever

@@ -1,20 +1,29 @@
 #include "picture_format.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 namespace velvetreel::picture {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What follows an input's name when it cannot be read: the system's reason in its own words.
+std::string unreadable(int error) {
+    if (error == ENOENT) return ": not found";
+    return std::string(": cannot be read (") + std::strerror(error) + ")";
+}
 
 // ---------------------------------------------------------------- reading a PNG
 
@@ -195,24 +204,32 @@ std::string colour_name(const pc::Rgb& colour) {
 }
 
 std::vector<std::uint8_t> read_file_bytes(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        throw PictureError(file.string() +
-                           (fs::exists(file, error) ? ": not a file" : ": not found"));
+    // Opened without waiting, so a FIFO named as an input is refused rather than waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw PictureError(file.string() + unreadable(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw PictureError(file.string() + unreadable(errno));
+    if (!S_ISREG(status.st_mode)) throw PictureError(file.string() + ": not a file");
     // A 320 x 200 picture or a plane file is a few kilobytes; anything this large is not one.
-    constexpr std::uintmax_t largest_input_bytes = 16 * 1024 * 1024;
-    if (fs::file_size(file, error) > largest_input_bytes)
-        throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PictureError(file.string() + ": cannot be read");
+    constexpr std::size_t largest_input_bytes = 16 * 1024 * 1024;
+    const auto too_large = [&] {
+        return PictureError(file.string() + ": too large to be a scene picture or a plane file");
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > largest_input_bytes) throw too_large();
     std::vector<std::uint8_t> bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > largest_input_bytes)
-            throw PictureError(file.string() + ": too large to be a scene picture or a plane file");
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw PictureError(file.string() + unreadable(errno));
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > largest_input_bytes) throw too_large();
     }
-    if (in.bad()) throw PictureError(file.string() + ": cannot be read");
     return bytes;
 }
 
@@ -385,10 +402,10 @@ std::array<fs::path, 4> plane_file_paths(const fs::path& directory) {
 }
 
 Picture read_plane_files(const fs::path& directory) {
-    std::error_code error;
-    if (!fs::is_directory(directory, error))
-        throw PictureError(directory.string() +
-                           (fs::exists(directory, error) ? ": not a directory" : ": not found"));
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0)
+        throw PictureError(directory.string() + unreadable(errno));
+    if (!S_ISDIR(status.st_mode)) throw PictureError(directory.string() + ": not a directory");
     const auto paths = plane_file_paths(directory);
     std::array<std::vector<std::uint8_t>, 4> files;
     std::array<std::string, 4> names;
