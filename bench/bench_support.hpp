@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/screen.hpp"
-#include "host/system_services.hpp"
+#include "host/system/system_services.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::bench {

@@ -17,8 +17,8 @@
 #if VELVETREEL_BENCH_WINDOW
 #include "window_bench.hpp"
 #endif
-#include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/launch/command_line.hpp"
 #include "pc/render.hpp"
 #include "program/program.hpp"
 #include "recording_figures.hpp"

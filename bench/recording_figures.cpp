@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "bench_support.hpp"
-#include "host/recorder.hpp"
+#include "host/capture/recorder.hpp"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "host/command_line.hpp"
+#include "host/launch/command_line.hpp"
 
 namespace {
 

@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "host/command_line.hpp"
-#include "host/forwarding_host.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/screen_picture.hpp"
-#include "host/window/compositor.hpp"
-#include "host/window/crt_filter.hpp"
-#include "host/window/scaler.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/picture/compositor.hpp"
+#include "host/picture/crt_filter.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/picture/screen_picture.hpp"
+#include "host/run/forwarding_host.hpp"
 #include "pc/render.hpp"
 
 namespace {
 
 using namespace velvetreel;
-using host::window::Size;
+using host::Size;
 
 constexpr Size screen{pc::screen_width, pc::screen_height};
 constexpr Size fullscreen_picture{1440, 1080};
@@ -39,7 +39,7 @@ std::vector<std::uint32_t> show_picture() {
     return pixels;
 }
 
-void scale_whole_picture(benchmark::State& state, host::window::PictureScaler& scaler) {
+void scale_whole_picture(benchmark::State& state, host::PictureScaler& scaler) {
     const auto in = show_picture();
     scaler.prepare(screen, fullscreen_picture);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(fullscreen_picture.width) *
@@ -52,13 +52,13 @@ void scale_whole_picture(benchmark::State& state, host::window::PictureScaler& s
 }
 
 void sharp_scaler_1440x1080(benchmark::State& state) {
-    host::window::Scaler scaler(host::window::Smoothing::sharp);
+    host::Scaler scaler(host::Smoothing::sharp);
     scale_whole_picture(state, scaler);
 }
 BENCHMARK(sharp_scaler_1440x1080)->Unit(benchmark::kMicrosecond);
 
 void crt_filter_1440x1080(benchmark::State& state) {
-    host::window::CrtFilter crt;
+    host::CrtFilter crt;
     scale_whole_picture(state, crt);
 }
 BENCHMARK(crt_filter_1440x1080)->Unit(benchmark::kMicrosecond);
@@ -68,7 +68,7 @@ BENCHMARK(crt_filter_1440x1080)->Unit(benchmark::kMicrosecond);
 class DrawingHost final : public host::ForwardingHost {
   public:
     DrawingHost(host::HeadlessHost& headless, host::Filter filter, Size window,
-                const host::window::Rect& picture, bool draw)
+                const host::Rect& picture, bool draw)
         : ForwardingHost(headless),
           frame_(static_cast<std::size_t>(window.width) * window.height),
           window_(window),
@@ -85,7 +85,7 @@ class DrawingHost final : public host::ForwardingHost {
 
   private:
     host::ScreenPicture screen_;
-    host::window::Compositor compositor_;
+    host::Compositor compositor_;
     std::vector<std::uint32_t> frame_;
     Size window_;
     bool draw_;
@@ -109,8 +109,8 @@ void window_drawing(benchmark::State& state) {
     const auto parsed = host::parse_options(views);
     const host::Options options = std::get<host::Options>(parsed);
     const Size window = fullscreen ? Size{1920, 1080} : Size{960, 720};
-    const host::window::Rect picture =
-        fullscreen ? host::window::Rect{240, 0, 1440, 1080} : host::window::Rect{0, 0, 960, 720};
+    const host::Rect picture =
+        fullscreen ? host::Rect{240, 0, 1440, 1080} : host::Rect{0, 0, 960, 720};
     for (auto _ : state) {
         std::ostringstream out, err;
         host::HeadlessHost headless(options, out, err);

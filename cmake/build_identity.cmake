@@ -19,7 +19,7 @@ if(GIT AND EXISTS "${SOURCE_DIR}/.git")
     endif()
 endif()
 string(CONCAT text "// Written at build time by cmake/build_identity.cmake.\n"
-         "#include \"host/version.hpp\"\n\n"
+         "#include \"host/launch/version.hpp\"\n\n"
          "std::string_view velvetreel::host::build_identity() {\n"
          "    return \"${identity}\";\n"
          "}\n")

@@ -4,9 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/command_line.hpp"
-#include "host/signals.hpp"
-#include "host/standard_streams.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/system/signals.hpp"
+#include "host/system/standard_streams.hpp"
+#ifdef VELVETREEL_HAS_WINDOW
+#include "host/window/factory.hpp"
+#endif
 
 int main(int argc, char** argv) {
     velvetreel::host::open_missing_standard_descriptors();

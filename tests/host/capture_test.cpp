@@ -6,7 +6,7 @@
 #include <numeric>
 #include <regex>
 
-#include "host/recorder.hpp"
+#include "host/capture/recorder.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "host/command_line.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/options.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/options/options.hpp"
 
 namespace velvetreel::host {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/command_line.hpp"
-#include "host/options.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/options/options.hpp"
 #include "support/headless_run.hpp"
 
 namespace velvetreel::host {

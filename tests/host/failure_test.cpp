@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/recorder.hpp"
+#include "host/capture/recorder.hpp"
 #include "support/child_run.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"

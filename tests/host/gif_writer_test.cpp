@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "host/gif_writer.hpp"
+#include "host/capture/gif_writer.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 

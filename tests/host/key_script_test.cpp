@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.hpp"
+#include "host/options/key_script.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::host {

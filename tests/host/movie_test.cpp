@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "host/recorder.hpp"
+#include "host/capture/recorder.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 #include "support/test_host.hpp"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.hpp"
-#include "host/text_util.hpp"
+#include "host/options/options.hpp"
+#include "host/system/text_util.hpp"
 
 namespace velvetreel::host {
 namespace {

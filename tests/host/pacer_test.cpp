@@ -1,7 +1,7 @@
 // Holding emulated time to wall time, as the window and the page do.
 #include <gtest/gtest.h>
 
-#include "host/pacer.hpp"
+#include "host/run/pacer.hpp"
 
 namespace velvetreel::host {
 namespace {

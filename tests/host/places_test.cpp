@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "host/command_line.hpp"
-#include "host/places.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/system/places.hpp"
 #include "support/headless_run.hpp"
 #include "support/unprivileged.hpp"
 

@@ -1,6 +1,6 @@
 // The screen's picture brought up to date by its changes alone, as the window and the page
 // take it.
-#include "host/screen_picture.hpp"
+#include "host/picture/screen_picture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.hpp"
-#include "host/session_file.hpp"
+#include "host/options/options.hpp"
+#include "host/options/session_file.hpp"
 #include "support/headless_run.hpp"
 
 namespace velvetreel::host {

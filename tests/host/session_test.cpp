@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "host/images.hpp"
-#include "host/session.hpp"
+#include "host/capture/capture_session.hpp"
+#include "host/capture/images.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
 
@@ -16,15 +16,15 @@ namespace velvetreel::host {
 namespace {
 
 // A session with nothing of its own: the marks are called by the test.
-class MarkedSession final : public Session {
+class MarkedSession final : public CaptureSession {
   public:
     MarkedSession(const Options& options, std::ostream& out, std::ostream& err)
-        : Session(options, out, err) {}
-    using Session::record_refresh;
-    using Session::recording;
-    using Session::take_screenshot;
-    using Session::toggle_recording;
-    using Session::type_wait_item;
+        : CaptureSession(options, out, err) {}
+    using CaptureSession::record_refresh;
+    using CaptureSession::recording;
+    using CaptureSession::take_screenshot;
+    using CaptureSession::toggle_recording;
+    using CaptureSession::type_wait_item;
     void refresh(pc::Machine&) override {}
     void idle(pc::Machine& machine) override { machine.request_quit(); }
     void beep(pc::Machine&) override {}

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "host/version.hpp"
+#include "host/launch/version.hpp"
 
 namespace velvetreel::host {
 namespace {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "flow/start_up.hpp"
-#include "host/command_line.hpp"
-#include "host/forwarding_host.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/key_script.hpp"
-#include "host/places.hpp"
-#include "host/system_services.hpp"
+#include "host/launch/command_line.hpp"
+#include "host/options/key_script.hpp"
+#include "host/run/forwarding_host.hpp"
+#include "host/system/places.hpp"
+#include "host/system/system_services.hpp"
 #include "pc/machine.hpp"
 #include "program/program.hpp"
 #include "program/scene_state.hpp"

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "host/picture_geometry.hpp"
+#include "host/picture/picture_geometry.hpp"
 
 namespace velvetreel::host {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/command_line.hpp"
+#include "host/launch/command_line.hpp"
 
 namespace velvetreel::testing {
 

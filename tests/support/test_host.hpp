@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/system_services.hpp"
+#include "host/system/system_services.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 

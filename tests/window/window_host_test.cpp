@@ -13,8 +13,8 @@
 
 #include <SDL_syswm.h>
 
-#include "host/signals.hpp"
-#include "host/window/crt_filter.hpp"
+#include "host/picture/crt_filter.hpp"
+#include "host/system/signals.hpp"
 #include "host/window/window_host.hpp"
 #include "pc/machine.hpp"
 #include "support/picture_files.hpp"

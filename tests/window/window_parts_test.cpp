@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
-#include "host/pacer.hpp"
+#include "host/picture/layout.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/run/pacer.hpp"
 #include "host/window/bell.hpp"
 #include "host/window/keys.hpp"
-#include "host/window/layout.hpp"
-#include "host/window/scaler.hpp"
 #include "support/geometry_printing.hpp"
 
 namespace velvetreel::host::window {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/screen_picture.hpp"
-#include "host/system_services.hpp"
-#include "host/window/compositor.hpp"
-#include "host/window/crt_filter.hpp"
-#include "host/window/messages.hpp"
-#include "host/window/scaler.hpp"
+#include "host/picture/compositor.hpp"
+#include "host/picture/crt_filter.hpp"
+#include "host/picture/messages.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/picture/screen_picture.hpp"
+#include "host/system/system_services.hpp"
 #include "pc/font.hpp"
 #include "pc/machine.hpp"
 #include "pc/render.hpp"

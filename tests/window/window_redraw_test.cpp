@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.hpp"
+#include "host/launch/command_line.hpp"
 #include "host/window/window_host.hpp"
 #include "support/headless_run.hpp"
 #include "xvfb_server.hpp"
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 WindowHost* opened = nullptr;
 std::function<void(WindowHost&)> on_open;
 
-std::unique_ptr<Session> open_window(const Options& options, std::string& error) {
+std::unique_ptr<CaptureSession> open_window(const Options& options, std::string& error) {
     auto host = WindowHost::open(options, error);
     opened = host.get();
     if (host && on_open) on_open(*host);

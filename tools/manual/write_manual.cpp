@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/options.hpp"
+#include "host/options/options.hpp"
 #include "manual_page.hpp"
 #include "roff.hpp"
 

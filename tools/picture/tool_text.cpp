@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/scene_layout.hpp"
-#include "host/text_util.hpp"
+#include "host/system/text_util.hpp"
 #include "picture_format.hpp"
 #include "scene_rules.hpp"
 

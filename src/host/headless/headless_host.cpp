@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "host/signals.hpp"
+#include "host/system/signals.hpp"
 
 namespace velvetreel::host {
 
@@ -15,7 +15,7 @@ Options with_headless_defaults(Options options) {
 HeadlessHost::HeadlessHost(const Options& options) : HeadlessHost(options, std::cout, std::cerr) {}
 
 HeadlessHost::HeadlessHost(const Options& options, std::ostream& out, std::ostream& err)
-    : Session(with_headless_defaults(options), out, err) {}
+    : CaptureSession(with_headless_defaults(options), out, err) {}
 
 void HeadlessHost::refresh(pc::Machine& machine) {
     if (quit_signalled()) machine.request_quit();

@@ -1,12 +1,12 @@
 // The headless runner: no window and no sound, emulated time only, as fast as the host goes.
 #pragma once
 
-#include "host/session.hpp"
+#include "host/capture/capture_session.hpp"
 
 namespace velvetreel::host {
 
 // Runs without a window: the same options always give the same screens, byte for byte.
-class HeadlessHost final : public Session {
+class HeadlessHost final : public CaptureSession {
   public:
     static constexpr int default_max_frames = 100'000;
     // Without --clock the emulated clock starts here, so that runs repeat exactly.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/keystrokes.hpp"
+#include "host/run/keystrokes.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::web {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "flow/start_up.hpp"
-#include "host/options.hpp"
-#include "host/text_shot.hpp"
+#include "host/options/options.hpp"
+#include "host/picture/text_shot.hpp"
 #include "host/web/browser_keys.hpp"
 #include "host/web/web_host.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <variant>
 
-#include "host/bell_tone.hpp"
-#include "host/text_shot.hpp"
-#include "host/text_util.hpp"
+#include "host/picture/text_shot.hpp"
+#include "host/run/bell_tone.hpp"
+#include "host/system/text_util.hpp"
 #include "host/web/page_bridge.hpp"
+#include "pc/keyboard.hpp"
 
 namespace velvetreel::host::web {
 
@@ -23,13 +23,6 @@ constexpr std::int64_t level_ns = 1'000'000;
 // Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
 // take keys.
 constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
-
-KeyScript parsed_script(const std::string& text) {
-    auto items = parse_key_script(text);
-    if (const auto* error = std::get_if<KeyScriptError>(&items))
-        throw std::runtime_error("keys: " + error->message);
-    return KeyScript(std::get<std::vector<KeyScriptItem>>(std::move(items)));
-}
 
 }  // namespace
 
@@ -48,16 +41,17 @@ pc::FileContents PageDisk::read(std::string_view directory, std::string_view nam
     return {pc::FileFault::not_found, {}};
 }
 
-WebHost::WebHost(const Options& options, const PageDisk& disk)
-    : options_(options), disk_(disk), script_(parsed_script(options.keys)) {
+WebHost::WebHost(const Options& options, const PageDisk& disk) : Session(options), disk_(disk) {
     // The canvas reads the pixels where they are, so they never move.
     rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
 }
 
 void WebHost::refresh(pc::Machine& machine) {
-    type_queued_keys(machine);
+    hold_queued_keys(machine);
+    type_due_time_items(machine);
+    if (!waiting_) type_overdue_keys(machine);
     if (machine.quit_requested()) return;
-    if (options_.machine_speed_max) {
+    if (options().machine_speed_max) {
         if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns) {
             show_if_changed(machine);
             give_page_its_turn(machine, 0);
@@ -74,18 +68,25 @@ void WebHost::refresh(pc::Machine& machine) {
 void WebHost::idle(pc::Machine& machine) {
     // As the headless runner does, so that a key script gives its screens: a refresh passes
     // before the script's next `wait` item is typed.
+    waiting_ = true;
     machine.spend(pc::Machine::refresh_period_ns);
+    waiting_ = false;
     if (machine.quit_requested() || machine.key_waiting()) return;
-    if (script_.type_wait_item(machine)) return;
+    if (std::string why; type_wait_item(machine, why)) return;
+    hold_queued_keys(machine);
+    if (keys_held()) {
+        type_held_keys(machine, wait_moment());
+        return;
+    }
     // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
-    if (options_.machine_speed_max) {
+    if (options().machine_speed_max) {
         show_if_changed(machine);
         give_page_its_turn(machine, pc::Machine::refresh_period_ns);
     }
 }
 
 void WebHost::beep(pc::Machine&) {
-    if (options_.sound) page::ring_bell(bell_frequency_hz, bell_duration_ms);
+    if (options().sound) page::ring_bell(bell_frequency_hz, bell_duration_ms);
 }
 
 void WebHost::error_line(std::string_view line) {
@@ -96,12 +97,8 @@ pc::TimeOfDay WebHost::wall_clock() {
     return pc::TimeOfDay::from_hundredths(page::local_hundredths_since_midnight());
 }
 
-void WebHost::frame_starting(pc::Machine& machine, int frame) {
-    script_.type_frame_items(machine, frame);
-}
-
-void WebHost::frame_finished(pc::Machine& machine, int frame) {
-    if (options_.max_frames && frame >= *options_.max_frames) machine.request_quit();
+void WebHost::warn(std::string_view line) {
+    page::error_line(line);
 }
 
 void WebHost::key_wait_starting(pc::Machine& machine, int count) {
@@ -114,13 +111,14 @@ void WebHost::leaving_graphics_mode(pc::Machine& machine) {
 }
 
 void WebHost::program_ended(pc::Machine& machine, int exit_status) {
+    Session::program_ended(machine, exit_status);
     show_if_changed(machine);
     page::program_ended(exit_status);
 }
 
-void WebHost::type_queued_keys(pc::Machine& machine) {
+void WebHost::hold_queued_keys(const pc::Machine& machine) {
     while (!queued_.empty()) {
-        machine.type_key(queued_.front());
+        hold_key(machine, queued_.front());
         queued_.pop_front();
     }
 }
@@ -128,7 +126,7 @@ void WebHost::type_queued_keys(pc::Machine& machine) {
 void WebHost::give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns) {
     page::wait(static_cast<double>(wait_ns) / 1e6);
     last_turn_wall_ns_ = page::wall_ns();
-    type_queued_keys(machine);
+    hold_queued_keys(machine);
 }
 
 bool WebHost::take_changes(const pc::Machine& machine) {

@@ -1,6 +1,7 @@
-// The page's host: shows the screen on the page's canvas, takes the page's keys, holds
-// emulated time to wall time by giving the page its turn at each frame of the display, and
-// rings the bell through the page.
+// The page's host: the shared session (the key script typed at its moments, the viewer's keys
+// typed at moments a key script can name and kept, the frame limit, the warnings) with the
+// screen shown on the page's canvas, emulated time held to wall time by giving the page its
+// turn at each frame of the display, and the bell rung through the page. It writes no files.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_script.hpp"
-#include "host/options.hpp"
-#include "host/pacer.hpp"
-#include "host/picture_geometry.hpp"
-#include "host/screen_picture.hpp"
+#include "host/options/options.hpp"
+#include "host/picture/picture_geometry.hpp"
+#include "host/picture/screen_picture.hpp"
+#include "host/run/pacer.hpp"
+#include "host/run/session.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
@@ -34,7 +35,7 @@ class PageDisk {
     std::map<std::string, std::vector<std::uint8_t>> files_;
 };
 
-class WebHost final : public pc::Host {
+class WebHost final : public Session {
   public:
     // Throws std::runtime_error with a one-line message for a bad key script.
     WebHost(const Options& options, const PageDisk& disk);
@@ -51,21 +52,25 @@ class WebHost final : public pc::Host {
     // To the browser's console, and the page's status line.
     void error_line(std::string_view line) override;
     pc::TimeOfDay wall_clock() override;
-    void frame_starting(pc::Machine& machine, int frame) override;
-    void frame_finished(pc::Machine& machine, int frame) override;
     void key_wait_starting(pc::Machine& machine, int count) override;
     void leaving_graphics_mode(pc::Machine& machine) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
 
-    // A keystroke from the page's keyboard, typed on the PC at the next refresh or wait.
+    // A keystroke from the page's keyboard, held for its moment: the next frame, the program's
+    // wait for a key, or a refresh soon after.
     void queue_keystroke(pc::Keystroke key) { queued_.push_back(key); }
     // The `final` shot's text: the last graphics screen before the text mode came back (empty
     // until then).
     const std::string& final_screen() const { return final_screen_; }
-    const Options& options() const { return options_; }
+
+  protected:
+    // The runner's warnings go where the program's error lines go; what was done, nowhere.
+    void note(std::string_view) override {}
+    void warn(std::string_view line) override;
 
   private:
-    void type_queued_keys(pc::Machine& machine);
+    // The keys the page took since the program last looked, held for their moments.
+    void hold_queued_keys(const pc::Machine& machine);
     // Brings the picture up to the screen; whether it holds changes the canvas has not shown.
     bool take_changes(const pc::Machine& machine);
     // Draws on the canvas what changed since it was last drawn.
@@ -76,9 +81,7 @@ class WebHost final : public pc::Host {
     // Lets the page run for `wait_ns` (less when a key comes), then types the keys it took.
     void give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns);
 
-    Options options_;
     const PageDisk& disk_;
-    KeyScript script_;
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;
     ScreenPicture picture_;
@@ -90,6 +93,7 @@ class WebHost final : public pc::Host {
     std::uint64_t seen_generation_ = 0;
     bool seen_blink_on_ = true;
     std::int64_t last_turn_wall_ns_ = 0;
+    bool waiting_ = false;  // inside idle(): the program waits for a key
     std::string final_screen_;
 };
 

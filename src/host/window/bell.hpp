@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/bell_tone.hpp"
+#include "host/run/bell_tone.hpp"
 
 namespace velvetreel::host::window {
 

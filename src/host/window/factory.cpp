@@ -1,11 +1,11 @@
+#include "host/window/factory.hpp"
 #include "host/window/window_host.hpp"
-#include "host/window_factory.hpp"
 
 #include <SDL.h>
 
 namespace velvetreel::host {
 
-std::unique_ptr<Session> make_window_host(const Options& options, std::string& error) {
+std::unique_ptr<CaptureSession> make_window_host(const Options& options, std::string& error) {
     return window::WindowHost::open(options, error);
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/keystrokes.hpp"
+#include "host/run/keystrokes.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {

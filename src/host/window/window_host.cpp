@@ -10,9 +10,9 @@
 
 #include <poll.h>
 
-#include "host/key_script.hpp"
-#include "host/signals.hpp"
-#include "host/text_util.hpp"
+#include "host/options/key_script.hpp"
+#include "host/system/signals.hpp"
+#include "host/system/text_util.hpp"
 #include "host/window/gpu.hpp"
 #include "host/window/icon.hpp"
 #include "host/window/keys.hpp"
@@ -89,7 +89,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const Options& options, std::string
 }
 
 WindowHost::WindowHost(const Options& options)
-    : Session(options),
+    : CaptureSession(options),
       messages_(options.messages),
       bell_(options.sound),
       filter_(options.filter),
@@ -196,7 +196,7 @@ void WindowHost::refresh(pc::Machine& machine) {
         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)
         pump_events(machine);
     type_due_time_items(machine);
-    if (!waiting_) type_overdue_keys(machine);
+    if (!waiting_ && !paused_) type_overdue_keys(machine);
     if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
     bool drawn = false;
     if (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
@@ -219,8 +219,8 @@ void WindowHost::idle(pc::Machine& machine) {
     if (!next_item_is_time()) {
         for (;;) {
             pump_events(machine);
-            if (quit_held_) {
-                quit_held_ = false;
+            if (quit_held()) {
+                drop_held_quit();
                 machine.request_quit();
             }
             if (pause_requested_) {
@@ -228,7 +228,7 @@ void WindowHost::idle(pc::Machine& machine) {
                 set_pause(true);
             }
             if (machine.quit_requested()) break;
-            if (!paused_ && (!held_keys_.empty() || next_item_is_wait())) break;
+            if (!paused_ && (keys_held() || next_item_is_wait())) break;
             const std::int64_t now = wall_ns();
             present(machine, pc::Machine::cursor_blink_on_at(now));
             constexpr std::int64_t blink_ns = pc::Machine::cursor_blink_ns;
@@ -241,7 +241,7 @@ void WindowHost::idle(pc::Machine& machine) {
     waiting_ = false;
     if (machine.quit_requested() || machine.key_waiting()) return;
     if (std::string why; type_wait_item(machine, why)) return;
-    if (!held_keys_.empty()) type_held_keys(machine, wait_moment());
+    if (keys_held()) type_held_keys(machine, wait_moment());
 }
 
 void WindowHost::beep(pc::Machine&) {
@@ -249,37 +249,23 @@ void WindowHost::beep(pc::Machine&) {
 }
 
 void WindowHost::frame_starting(pc::Machine& machine, int frame) {
-    Session::frame_starting(machine, frame);
+    CaptureSession::frame_starting(machine, frame);
     frame_ = frame;
-    last_frame_mark_ns_ = machine.now_ns();
-    if (!held_keys_.empty() || quit_held_)
-        type_held_keys(machine, {KeyMoment::Kind::frame, frame, 0});
 }
 
 void WindowHost::frame_finished(pc::Machine& machine, int frame) {
-    Session::frame_finished(machine, frame);
-    last_frame_mark_ns_ = machine.now_ns();
+    CaptureSession::frame_finished(machine, frame);
     // In the show a pause begins with a frame complete: the screen is the end of that frame.
     if (pause_requested_ && !machine.quit_requested()) hold_paused(machine);
 }
 
 void WindowHost::program_ended(pc::Machine& machine, int exit_status) {
-    Session::program_ended(machine, exit_status);
+    CaptureSession::program_ended(machine, exit_status);
     bell_.let_finish();
     if (window_ != nullptr) SDL_HideWindow(window_);
 }
 
 // --- Keys and events ----------------------------------------------------------------------
-
-bool WindowHost::in_the_show(const pc::Machine& machine) const {
-    return last_frame_mark_ns_ >= 0 && machine.now_ns() - last_frame_mark_ns_ < key_hold_ns;
-}
-
-void WindowHost::hold_key(const pc::Machine& machine, pc::Keystroke key) {
-    if (held_keys_.size() >= most_held_keys) return;
-    if (held_keys_.empty() && !quit_held_) held_since_ns_ = machine.now_ns();
-    held_keys_.push_back(key);
-}
 
 void WindowHost::quit(pc::Machine& machine) {
     stopped_by_user();
@@ -289,25 +275,7 @@ void WindowHost::quit(pc::Machine& machine) {
     }
     // With F1 armed, a close leaves as F1 does, typed where a key typed now would be: then a
     // session file can say when.
-    if (!quit_held_ && held_keys_.empty()) held_since_ns_ = machine.now_ns();
-    quit_held_ = true;
-}
-
-void WindowHost::type_held_keys(pc::Machine& machine, KeyMoment moment) {
-    std::vector<pc::Keystroke> keys;
-    keys.swap(held_keys_);
-    if (quit_held_) keys.push_back({0, pc::scan::f1});
-    type_keys(machine, moment, keys);
-    if (quit_held_) {
-        quit_held_ = false;
-        machine.request_quit();
-    }
-}
-
-void WindowHost::type_overdue_keys(pc::Machine& machine) {
-    if ((held_keys_.empty() && !quit_held_) || paused_) return;
-    if (in_the_show(machine) && machine.now_ns() - held_since_ns_ < key_hold_ns) return;
-    type_held_keys(machine, {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0});
+    hold_quit(machine);
 }
 
 void WindowHost::pump_events(pc::Machine& machine) {
@@ -457,7 +425,7 @@ void WindowHost::take_screenshot(pc::Machine& machine) {
         scaler.scale(screen.pixels(), enlarged.pixels.data(), size.width);
     }
     for (const auto& path :
-         Session::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr))
+         CaptureSession::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr))
         out() << shown_name(path) << '\n';
     out().flush();
 }
@@ -504,7 +472,7 @@ void WindowHost::hold_paused(pc::Machine& machine) {
     // The title names the frame only when the pause begins at the end of one.
     paused_frame_ = in_the_show(machine) ? frame_ : 0;
     set_pause(true);
-    while (paused_ && !machine.quit_requested() && !quit_held_) {
+    while (paused_ && !machine.quit_requested() && !quit_held()) {
         present(machine, shown_blink_on_);
         wait_for_event(machine, messages_.next_change_ns(wall_ns()));
     }
@@ -554,7 +522,7 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
 }
 
 void WindowHost::check_for_stop(pc::Machine& machine) {
-    if (quit_signalled() && !machine.quit_requested() && !quit_held_) quit(machine);
+    if (quit_signalled() && !machine.quit_requested() && !quit_held()) quit(machine);
     if (recording() != shown_recording_) update_title();
 }
 

@@ -21,26 +21,20 @@
 #include <string>
 #include <vector>
 
-#include "host/options.hpp"
-#include "host/pacer.hpp"
-#include "host/screen_picture.hpp"
-#include "host/session.hpp"
+#include "host/capture/capture_session.hpp"
+#include "host/options/options.hpp"
+#include "host/picture/compositor.hpp"
+#include "host/picture/layout.hpp"
+#include "host/picture/messages.hpp"
+#include "host/picture/screen_picture.hpp"
+#include "host/run/pacer.hpp"
 #include "host/window/bell.hpp"
-#include "host/window/compositor.hpp"
-#include "host/window/layout.hpp"
-#include "host/window/messages.hpp"
 #include "pc/keyboard.hpp"
 
 namespace velvetreel::host::window {
 
-class WindowHost final : public Session {
+class WindowHost final : public CaptureSession {
   public:
-    // How long a key typed in the window waits for the next frame to begin before it is typed
-    // at a refresh instead, in emulated time.
-    static constexpr std::int64_t key_hold_ns = 250'000'000;
-    // Keys waiting to be typed; more are dropped, as the PC's buffer would drop them.
-    static constexpr std::size_t most_held_keys = 64;
-
     // Null when no window can be opened; `error` then says why in one line.
     static std::unique_ptr<WindowHost> open(const Options& options, std::string& error);
     ~WindowHost() override;
@@ -81,13 +75,7 @@ class WindowHost final : public Session {
     void pump_events(pc::Machine& machine);
     void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
     void host_action(pc::Machine& machine, int action);
-    void hold_key(const pc::Machine& machine, pc::Keystroke key);
     void quit(pc::Machine& machine);
-    // Types the held keys (and a held quit) as the items of `moment`.
-    void type_held_keys(pc::Machine& machine, KeyMoment moment);
-    // At a refresh: the held keys that have waited too long for a frame.
-    void type_overdue_keys(pc::Machine& machine);
-    bool in_the_show(const pc::Machine& machine) const;
 
     void toggle_fullscreen();
     void update_title();
@@ -150,11 +138,6 @@ class WindowHost final : public Session {
     int presents_ = 0;
     std::function<void()> present_observer_;
 
-    // Keys typed in the window and not yet typed into the PC.
-    std::vector<pc::Keystroke> held_keys_;
-    std::int64_t held_since_ns_ = 0;  // emulated time the oldest came
-    bool quit_held_ = false;          // the window was closed: leaves like F1 when it is typed
-    std::int64_t last_frame_mark_ns_ = -1;
     int frame_ = 0;
     bool waiting_ = false;  // inside idle(): the program waits for a key
 

@@ -1,0 +1,160 @@
+#include "host/launch/command_line.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+#include "host/capture/recorder.hpp"
+#include "host/headless/headless_host.hpp"
+#include "host/launch/version.hpp"
+#include "host/system/output_file.hpp"
+#include "host/system/places.hpp"
+#include "host/system/signals.hpp"
+#include "host/system/standard_streams.hpp"
+#include "host/system/text_util.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+bool directory_exists(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec);
+}
+
+// What can be checked before anything is shown: directories that must exist, outputs that
+// can be written (regular files or new names), programs a recording needs.
+std::optional<std::string> check_before_running(const Options& options) {
+    // A directory the user named is the only place looked in: it must hold the scene.
+    if (options.data_dir)
+        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
+    if (options.capture_dir && !directory_exists(*options.capture_dir))
+        return "--capture-dir: " + shown(options.capture_dir->string()) + " is not a directory";
+    for (const auto& shot : options.shots)
+        if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
+    if (options.record) {
+        if (const auto problem = output_problem(*options.record)) return "--record: " + *problem;
+        std::string error;
+        if (!Recorder::can_record(*options.record, error)) return error;
+    }
+    return std::nullopt;
+}
+
+// Standard output written in full, or the failure said on `err`.
+bool flushed(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return true;
+    err << "velvetreel: cannot write to standard output";
+    if (const int error = standard_output_error(out); error != 0)
+        err << ": " << std::strerror(error);
+    err << '\n';
+    return false;
+}
+
+}  // namespace
+
+pc::MachineConfig machine_config(const Options& options) {
+    pc::MachineConfig config;
+    config.video.adapter = options.adapter;
+    config.video.memory_kb = options.video_memory_kb;
+    config.clock_start = options.clock;
+    if (!config.clock_start && options.headless) config.clock_start = HeadlessHost::default_clock;
+    config.speed = options.machine_speed_max ? 1.0 : options.machine_speed;
+    return config;
+}
+
+program::ProgramConfig program_config(const Options& options, const Environment& environment) {
+    program::ProgramConfig config;
+    config.command_tail = options.command_tail;
+    config.data_directories.clear();
+    for (const auto& place : data_places(options.data_dir, environment))
+        config.data_directories.push_back(place.string());
+    return config;
+}
+
+namespace {
+
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+        WindowFactory window_factory, std::string_view window_library) {
+    const ParseResult parsed =
+        parse_options(args, default_config_file(Environment::of_this_process()));
+    if (std::holds_alternative<ShowHelp>(parsed)) {
+        out << help_text();
+        return 0;
+    }
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        out << version_text(window_library);
+        return 0;
+    }
+    if (const auto* print = std::get_if<PrintConfig>(&parsed)) {
+        try {
+            out << config_text(print->options);
+        } catch (const std::runtime_error& error) {
+            err << "velvetreel: --print-config: " << error.what() << '\n';
+            return usage_exit_status;
+        }
+        return 0;
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        err << "velvetreel: " << error->message << '\n';
+        return usage_exit_status;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (const auto problem = check_before_running(options)) {
+        err << "velvetreel: " << *problem << '\n';
+        return usage_exit_status;
+    }
+
+    clear_quit_signal();
+    install_quit_signal_handlers();
+    std::unique_ptr<CaptureSession> host;
+    try {
+        if (options.headless) {
+            host = std::make_unique<HeadlessHost>(options, out, err);
+        } else if (window_factory) {
+            std::string error;
+            host = window_factory(options, error);
+            if (!host) {
+                err << "velvetreel: " << (error.empty() ? "no window could be opened" : error);
+                if (error.find("--headless") == std::string::npos)
+                    err << " (run with --headless to go without a window)";
+                err << '\n';
+                return usage_exit_status;
+            }
+        } else {
+            err << "velvetreel: this build has no window; run with --headless\n";
+            return usage_exit_status;
+        }
+    } catch (const std::runtime_error& error) {
+        err << "velvetreel: " << error.what() << '\n';
+        return usage_exit_status;
+    }
+
+    pc::Machine machine(machine_config(host->options()), *host);
+    if (!host->begin_run(machine)) return usage_exit_status;
+    const int status =
+        flow::run_program(machine, program_config(host->options(), Environment::of_this_process()));
+    host->finish(machine);
+    if (host->capture_failed() || !host->all_done()) return usage_exit_status;
+    return status;
+}
+
+}  // namespace
+
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     WindowFactory window_factory, std::string_view window_library) {
+    int status = usage_exit_status;
+    try {
+        status = run(args, out, err, window_factory, window_library);
+    } catch (const std::bad_alloc&) {
+        // Everything the run made has been unwound: no recording or shot was put in place.
+        err << "velvetreel: out of memory\n";
+        status = usage_exit_status;
+    }
+    if (!flushed(out, err) && status == 0) status = usage_exit_status;
+    return status;
+}
+
+}  // namespace velvetreel::host

@@ -1,0 +1,38 @@
+// The whole program as the command line runs it: options, machine, host, program, capture.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "flow/start_up.hpp"
+#include "host/capture/capture_session.hpp"
+#include "host/options/options.hpp"
+#include "host/system/places.hpp"
+#include "pc/machine.hpp"
+#include "program/program.hpp"
+
+namespace velvetreel::host {
+
+// Opens the window host: null, with a one-line `error`, when no window can be opened.
+using WindowFactory = std::unique_ptr<CaptureSession> (*)(const Options& options,
+                                                          std::string& error);
+
+// Exit status for a wrong option, no window, or a capture that was not written.
+inline constexpr int usage_exit_status = 2;
+
+// `args` excludes the program name. Messages of the hosts go to `out` and `err`. Without
+// `--headless` the window comes from `window_factory`; none means this build has no window.
+// `window_library` is what --version says of the window's library.
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     WindowFactory window_factory, std::string_view window_library = {});
+
+// What the emulated PC is made of, from the options.
+pc::MachineConfig machine_config(const Options& options);
+// The program's command tail and the places it looks in for its plane files (data_places).
+program::ProgramConfig program_config(const Options& options, const Environment& environment);
+
+}  // namespace velvetreel::host

@@ -1,0 +1,82 @@
+#include "host/run/keystrokes.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+pc::KeyShift shift_of(const KeyModifiers& modifiers) {
+    return modifiers.alt     ? pc::KeyShift::alt
+           : modifiers.ctrl  ? pc::KeyShift::ctrl
+           : modifiers.shift ? pc::KeyShift::shift
+                             : pc::KeyShift::none;
+}
+
+}  // namespace
+
+HostAction host_action_for(const KeyPress& key) {
+    const KeyModifiers& m = key.modifiers;
+    if (key.named == NamedKey::enter && m.alt) return HostAction::toggle_fullscreen;
+    if (m.ctrl && !m.alt) {
+        switch (key.function_key) {
+            case 5:
+                return HostAction::take_screenshot;
+            case 7:
+                return HostAction::toggle_recording;
+            case 8:
+                return HostAction::toggle_mute;
+            case 11:
+                return HostAction::toggle_aspect;
+            case 12:
+                return HostAction::next_filter;
+            default:
+                break;
+        }
+    }
+    if (key.named == NamedKey::pause && !m.ctrl) return HostAction::toggle_pause;
+    if (key.function_key == 12 && m.alt && !m.ctrl) return HostAction::fast_forward;
+    return HostAction::none;
+}
+
+std::optional<pc::Keystroke> keystroke_for(const KeyPress& key) {
+    namespace scan = pc::scan;
+    if (key.function_key >= 1 && key.function_key <= 12)
+        return pc::Keystroke{0,
+                             pc::function_key_scan_code(key.function_key, shift_of(key.modifiers))};
+    if (!key.named) return std::nullopt;
+    switch (*key.named) {
+        case NamedKey::enter:
+            return pc::Keystroke{'\r', scan::enter};
+        case NamedKey::esc:
+            return pc::Keystroke{0x1B, scan::esc};
+        case NamedKey::tab:
+            return key.modifiers.shift ? pc::Keystroke{0, scan::tab}
+                                       : pc::Keystroke{'\t', scan::tab};
+        case NamedKey::backspace:
+            return pc::Keystroke{'\b', scan::backspace};
+        case NamedKey::up:
+            return pc::Keystroke{0, scan::up};
+        case NamedKey::down:
+            return pc::Keystroke{0, scan::down};
+        case NamedKey::left:
+            return pc::Keystroke{0, scan::left};
+        case NamedKey::right:
+            return pc::Keystroke{0, scan::right};
+        case NamedKey::home:
+            return pc::Keystroke{0, scan::home};
+        case NamedKey::end:
+            return pc::Keystroke{0, scan::end};
+        case NamedKey::page_up:
+            return pc::Keystroke{0, scan::page_up};
+        case NamedKey::page_down:
+            return pc::Keystroke{0, scan::page_down};
+        case NamedKey::insert:
+            return pc::Keystroke{0, scan::insert};
+        case NamedKey::del:
+            return pc::Keystroke{0, scan::del};
+        case NamedKey::pause:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace velvetreel::host

@@ -1,0 +1,191 @@
+#include "host/system/output_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/system/text_util.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+constexpr std::size_t buffer_bytes = 64 * 1024;
+// Room left in a name for the temporary file's dot and suffix.
+constexpr std::size_t longest_kept_name = 200;
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+std::string what_it_is(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string not_regular(const std::filesystem::path& file, mode_t mode) {
+    return shown_name(file) + " is " + what_it_is(mode) +
+           "; outputs must be regular files or new names";
+}
+
+// What a write to `file` replaces: the file itself, or the file a symbolic link names (the
+// link is kept).
+std::filesystem::path replaced_file(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
+    std::error_code ec;
+    auto target = std::filesystem::weakly_canonical(file, ec);
+    return ec ? file : target;
+}
+
+std::filesystem::path directory_of(const std::filesystem::path& file) {
+    const auto parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+std::string random_suffix() {
+    static unsigned counter = 0;
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    auto seed = static_cast<unsigned long long>(
+                    std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (static_cast<unsigned long long>(::getpid()) << 32) ^ (++counter * 0x9E3779B9u);
+    std::string out;
+    for (int i = 0; i < 6; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        out += letters[(seed >> 33) % (sizeof letters - 1)];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> output_problem(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return not_regular(file, info.st_mode);
+        if (::access(file.c_str(), W_OK) != 0)
+            return "cannot write " + shown_name(file) + ": " + reason(errno);
+    } else if (errno != ENOENT) {
+        return "cannot write " + shown_name(file) + ": " + reason(errno);
+    }
+    const auto dir = directory_of(replaced_file(file));
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "the directory of " + shown_name(file) + " does not exist";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return "cannot write " + shown_name(file) + ": its directory: " + reason(errno);
+    return std::nullopt;
+}
+
+OutputFile::OutputFile(const std::filesystem::path& file)
+    : file_(file), target_(replaced_file(file)) {
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) fail(not_regular(file_, existing.st_mode));
+    // Whatever can fail for want of memory comes before the file is made.
+    buffer_.reserve(buffer_bytes);
+    std::string name = target_.filename().native();
+    if (name.size() > longest_kept_name) name.resize(longest_kept_name);
+    const auto dir = directory_of(target_);
+    std::string suffix = random_suffix();
+    temporary_ = dir / ("." + name + "." + suffix + ".part");
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        if (attempt > 0) {
+            suffix = random_suffix();
+            temporary_.replace_filename("." + name + "." + suffix + ".part");
+        }
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100))
+            fail("cannot create " + shown_name(file_) + ": " + reason(errno));
+    }
+    created_ = true;
+    // A file written over keeps who may read it.
+    if (exists) ::fchmod(fd_, existing.st_mode & 07777);
+}
+
+OutputFile::~OutputFile() {
+    if (!done_) abandon();
+}
+
+void OutputFile::write(const std::uint8_t* bytes, std::size_t count) {
+    if (error_ != 0 || fd_ < 0) return;
+    if (buffer_.size() + count > buffer_bytes) flush_buffer();
+    if (count >= buffer_bytes) {
+        buffer_.assign(bytes, bytes + count);
+        flush_buffer();
+        buffer_.reserve(buffer_bytes);
+        return;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+void OutputFile::write(const std::string& text) {
+    write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void OutputFile::flush_buffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size() && error_ == 0) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error_ = errno;
+        if (n == 0) error_ = ENOSPC;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void OutputFile::close_descriptor() {
+    if (fd_ < 0) return;
+    if (::close(fd_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+    fd_ = -1;
+}
+
+const std::filesystem::path& OutputFile::temporary_file() {
+    if (fd_ >= 0) {
+        flush_buffer();
+        close_descriptor();
+    }
+    return temporary_;
+}
+
+void OutputFile::commit() {
+    if (done_) return;
+    if (fd_ >= 0) flush_buffer();
+    close_descriptor();
+    if (error_ != 0) fail("cannot write " + shown_name(file_) + ": " + reason(error_));
+    // Something other than a file put there while the run went on is not replaced.
+    if (struct stat now{}; ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
+        fail(not_regular(file_, now.st_mode));
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail("cannot write " + shown_name(file_) + ": " + reason(errno));
+    created_ = false;
+    done_ = true;
+}
+
+void OutputFile::abandon() {
+    close_descriptor();
+    if (created_) ::unlink(temporary_.c_str());
+    created_ = false;
+    done_ = true;
+}
+
+void OutputFile::fail(const std::string& why) {
+    abandon();
+    throw std::runtime_error(why);
+}
+
+void write_whole_file(const std::filesystem::path& file, const std::string& bytes) {
+    OutputFile out(file);
+    out.write(bytes);
+    out.commit();
+}
+
+}  // namespace velvetreel::host
