@@ -114,6 +114,9 @@ std::string config_text(const Options& options);
 
 // Every option, in the order --help shows them.
 std::span<const OptionInfo> option_table();
+// The option a word of the command line names (--filter, or a short form such as -h); null
+// for none.
+const OptionInfo* find_option(std::string_view word);
 std::string_view group_title(OptionGroup group);
 // "nearest", "sharp", "linear" or "crt", as the option takes it.
 std::string_view filter_name(Filter filter);

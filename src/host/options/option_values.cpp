@@ -1,0 +1,215 @@
+#include "host/options/option_values.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <variant>
+
+#include "host/options/key_script.hpp"
+#include "host/options/session_file.hpp"
+#include "host/system/text_util.hpp"
+
+namespace velvetreel::host {
+
+namespace {
+
+// Limits on values that come from the command line.
+constexpr long long max_frames_limit = 1'000'000'000;
+constexpr long long max_shot_number = 1'000'000'000;
+constexpr int max_scale = 16;
+constexpr double min_machine_speed = 0.01;
+constexpr double max_machine_speed = 10'000.0;
+
+std::string extension_of(const std::filesystem::path& file) {
+    return lower_case(file.extension().string());
+}
+
+// A file name given on the command line: not empty, not a directory, with one of `extensions`.
+std::filesystem::path checked_file(std::string_view option, std::string_view value,
+                                   std::initializer_list<std::string_view> extensions) {
+    std::string list;
+    for (const auto ext : extensions)
+        list += (list.empty() ? "" : ", ") + std::string(ext);
+    if (value.empty())
+        throw OptionFailure{std::string(option) + " needs a file name ending in " + list};
+    if (value.find('\0') != std::string_view::npos)
+        throw OptionFailure{std::string(option) + ": the file name holds a zero byte"};
+    const std::filesystem::path file{std::string(value)};
+    if (value.back() == '/' || file.filename().empty() || file.stem().empty() ||
+        file.filename() == "." || file.filename() == "..")
+        throw OptionFailure{std::string(option) + ": " + shown(value) + " is not a file name"};
+    const std::string ext = extension_of(file);
+    for (const auto allowed : extensions) {
+        if (ext == allowed) return file;
+        if (lower_case(file.filename().string()) == allowed)
+            throw OptionFailure{std::string(option) + ": " + shown(value) +
+                                " is not a file name (only an extension)"};
+    }
+    throw OptionFailure{std::string(option) + ": " + shown(value) + " must end in " + list};
+}
+
+ShotMoment parse_shot_moment(std::string_view when) {
+    if (when == "final") return {ShotMoment::Kind::final, 0};
+    if (when == "exit") return {ShotMoment::Kind::exit, 0};
+    if (when.starts_with("t") && when.size() > 1) {
+        if (const auto hundredths = parse_hundredths(when.substr(1), max_shot_number / 100))
+            return {ShotMoment::Kind::time, *hundredths};
+    } else if (when.starts_with("wait")) {
+        if (const auto k = parse_count(when.substr(4), max_shot_number); k && *k >= 1)
+            return {ShotMoment::Kind::wait, static_cast<int>(*k)};
+    } else if (const auto n = parse_count(when, max_shot_number); n && *n >= 1) {
+        return {ShotMoment::Kind::frame, static_cast<int>(*n)};
+    }
+    throw OptionFailure{"--shot: " + shown(when) +
+                        " is not a moment (a frame number N, waitK, tSECONDS, final or exit)"};
+}
+
+ShotRequest parse_shot(std::string_view value) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos)
+        throw OptionFailure{"--shot needs WHEN=FILE (e.g. 100=scene.png, wait1=notice.txt), not " +
+                            shown(value)};
+    ShotRequest shot;
+    shot.moment = parse_shot_moment(value.substr(0, equals));
+    shot.file = checked_file("--shot", value.substr(equals + 1), {".png", ".txt"});
+    return shot;
+}
+
+double parse_speed(std::string_view value) {
+    const auto parsed = parse_fixed_decimal(value);
+    const double speed = parsed.value_or(0);
+    if (!parsed || !std::isfinite(speed) || speed < min_machine_speed || speed > max_machine_speed)
+        throw OptionFailure{"--machine-speed must be a number from 0.01 to 10000, or max (not " +
+                            shown(value) + ")"};
+    return speed;
+}
+
+SessionFile session_from(std::string_view option, std::string_view value) {
+    try {
+        return read_session_file(file_value(option, value));
+    } catch (const std::runtime_error& error) {
+        throw OptionFailure{std::string(option) + ": " + error.what()};
+    }
+}
+
+// One name for a file however it is spelled: "s.png", "./s.png" and "dir/../s.png" are one,
+// and so are two names through a symbolic link.
+std::filesystem::path same_file_key(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(file, ec);
+    if (ec) return file.lexically_normal();
+    auto key = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : key;
+}
+
+}  // namespace
+
+std::filesystem::path directory_value(std::string_view option, std::string_view value) {
+    if (value.empty()) throw OptionFailure{std::string(option) + " needs a directory"};
+    if (value.find('\0') != std::string_view::npos)
+        throw OptionFailure{std::string(option) + ": the directory name holds a zero byte"};
+    return std::filesystem::path{std::string(value)};
+}
+
+void set_clock(Options& options, std::string_view value) {
+    options.clock = parse_clock(value);
+    if (!options.clock)
+        throw OptionFailure{"--clock must be HH:MM:SS.hh, from 00:00:00.00 to 23:59:59.99 (not " +
+                            shown(value) + ")"};
+}
+
+// A file named on the command line that is read or written whole: not empty, not a directory.
+std::filesystem::path file_value(std::string_view option, std::string_view value) {
+    if (value.empty()) throw OptionFailure{std::string(option) + " needs a file name"};
+    if (value.find('\0') != std::string_view::npos)
+        throw OptionFailure{std::string(option) + ": the file name holds a zero byte"};
+    const std::filesystem::path file{std::string(value)};
+    if (value.back() == '/' || file.filename().empty() || file.filename() == "." ||
+        file.filename() == "..")
+        throw OptionFailure{std::string(option) + ": " + shown(value) + " is not a file name"};
+    return file;
+}
+
+void set_keys(Options& options, std::string_view value) {
+    if (!options.keys.empty()) throw OptionFailure{"--keys: the keys are given twice"};
+    // @FILE: the key script of a file (a session file's settings are left out).
+    const std::string script =
+        value.starts_with("@") ? session_from("--keys", value.substr(1)).keys : std::string(value);
+    const auto parsed = parse_key_script(script);
+    if (const auto* error = std::get_if<KeyScriptError>(&parsed))
+        throw OptionFailure{"--keys: " + error->message};
+    options.keys = script;
+}
+
+void replay(Options& options, std::string_view value) {
+    const SessionFile session = session_from("--replay", value);
+    for (const auto& [name, setting] : session.settings) {
+        try {
+            find_option(name)->apply(options, setting);
+        } catch (const OptionFailure& failure) {
+            throw OptionFailure{"--replay: " + shown(value) + ": " + failure.message};
+        }
+    }
+    if (!options.keys.empty())
+        throw OptionFailure{"--replay: the keys are given twice (by --keys too)"};
+    const auto parsed = parse_key_script(session.keys);
+    if (const auto* error = std::get_if<KeyScriptError>(&parsed))
+        throw OptionFailure{"--replay: " + shown(value) + ": " + error->message};
+    options.keys = session.keys;
+    if (!session.argument.empty()) options.replay_argument = session.argument;
+}
+
+void add_shot(Options& options, std::string_view value) {
+    ShotRequest shot = parse_shot(value);
+    const auto key = same_file_key(shot.file);
+    for (const auto& other : options.shots)
+        if (same_file_key(other.file) == key)
+            throw OptionFailure{
+                "--shot: two shots would write one file: " + shown(other.file.string()) +
+                (other.file == shot.file ? "" : " and " + shown(shot.file.string()))};
+    options.shots.push_back(std::move(shot));
+}
+
+void set_record(Options& options, std::string_view value) {
+    const std::filesystem::path file{std::string(value)};
+    const std::string ext = extension_of(file);
+    if (ext == ".png" || ext == ".txt" || ext == ".apng")
+        throw OptionFailure{
+            "--record: " + shown(value) +
+            " is not a recording's name: a recording is .gif, .mp4 or .webm (a still "
+            "picture of one moment is --shot WHEN=FILE)"};
+    options.record = checked_file("--record", value, {".gif", ".mp4", ".webm"});
+}
+
+void set_max_frames(Options& options, std::string_view value) {
+    const auto n = parse_count(value, max_frames_limit);
+    if (!n || *n < 1)
+        throw OptionFailure{"--max-frames must be a whole number from 1 to 1000000000 (not " +
+                            shown(value) + ")"};
+    options.max_frames = static_cast<int>(*n);
+}
+
+void set_machine_speed(Options& options, std::string_view value) {
+    options.machine_speed_max = value == "max";
+    options.machine_speed = options.machine_speed_max ? 1.0 : parse_speed(value);
+}
+
+void set_scale(Options& options, std::string_view value) {
+    const auto n = parse_count(value, max_scale);
+    if (!n || *n < 1)
+        throw OptionFailure{"--scale must be a whole number from 1 to 16 (not " + shown(value) +
+                            ")"};
+    options.scale = static_cast<int>(*n);
+}
+
+// A flag's value: "" (given bare on the command line) or on turn it on, off turns it off.
+bool flag_value(std::string_view option, std::string_view value) {
+    if (value.empty() || value == "on") return true;
+    if (value == "off") return false;
+    throw OptionFailure{std::string(option) + " must be on or off (not " + shown(value) + ")"};
+}
+
+std::string on_off(bool on) {
+    return on ? "on" : "off";
+}
+
+}  // namespace velvetreel::host
