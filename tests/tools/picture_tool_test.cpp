@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/scene_layout.hpp"
+#include "display/sprites.hpp"
 #include "picture_format.hpp"
 #include "png_fixtures.hpp"
 #include "scene_rules.hpp"
@@ -53,6 +54,9 @@ TEST_F(PictureToolTest, TheCommittedPlaneFilesAreWhatTheConverterMakesOfTheCommi
         run_tool({"to-planes", committed_scene.string(), scratch.string()}, scratch);
     ASSERT_EQ(run.status, 0) << run.error_output;
     EXPECT_EQ(run.error_output, "") << "the committed scene keeps every rule";
+    EXPECT_EQ(run.output, committed_scene.string() + " keeps all 5 rules of the scene\nwrote in " +
+                              scratch.string() +
+                              ": TAMVOREL.BLU, TAMVOREL.GRN, TAMVOREL.RED and TAMVOREL.INT\n");
     for (const auto& plane : display::plane_files) {
         SCOPED_TRACE(plane.name);
         const auto made = read_file_bytes(scratch / plane.name);
@@ -101,20 +105,62 @@ TEST_F(PictureToolTest, PlaneFilesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(read_png(scratch / "back.png"), read_png(committed_scene));
 }
 
-TEST_F(PictureToolTest, EveryOtherCommandWritesItsFiles) {
-    ASSERT_EQ(run_tool({"previews", committed_scene.string(), scratch.string()}, scratch).status,
-              0);
+TEST_F(PictureToolTest, EveryOtherCommandWritesItsFilesAndSaysSo) {
+    const ToolRun previews =
+        run_tool({"previews", committed_scene.string(), scratch.string()}, scratch);
+    ASSERT_EQ(previews.status, 0);
     for (const char* name : {"scene-default.png", "scene-flicker-a.png", "scene-flicker-b.png",
                              "scene-dark-room.png", "caption-on-black.png"})
         EXPECT_TRUE(fs::is_regular_file(scratch / name)) << name;
+    EXPECT_EQ(previews.output, "wrote in " + scratch.string() +
+                                   ": scene-default.png, scene-flicker-a.png, "
+                                   "scene-flicker-b.png, scene-dark-room.png and "
+                                   "caption-on-black.png\n");
     const fs::path sheet = scratch / "sheet.png";
-    ASSERT_EQ(run_tool({"sheet", committed_scene.string(), sheet.string()}, scratch).status, 0);
+    const ToolRun sheet_run =
+        run_tool({"sheet", committed_scene.string(), sheet.string()}, scratch);
+    ASSERT_EQ(sheet_run.status, 0);
+    EXPECT_EQ(sheet_run.output, "wrote " + sheet.string() + "\n");
     const auto sheet_png = testing::read_png(sheet);
     EXPECT_EQ(sheet_png.width, 1280);
     EXPECT_EQ(sheet_png.height, 800);
     const fs::path template_png = scratch / "template.png";
-    ASSERT_EQ(run_tool({"template", template_png.string()}, scratch).status, 0);
+    const ToolRun template_run = run_tool({"template", template_png.string()}, scratch);
+    ASSERT_EQ(template_run.status, 0);
+    EXPECT_EQ(template_run.output, "wrote " + template_png.string() + "\n");
     EXPECT_EQ(read_png(template_png), blank_template());
+    const ToolRun back = run_tool({"to-png", data_directory.string(), "back.png"}, scratch);
+    ASSERT_EQ(back.status, 0);
+    EXPECT_EQ(back.output, "wrote back.png\n");
+}
+
+// The committed scene with its wall painted light grey round the performer, the sheet's frames
+// left as they are: the closing titles would clear the performer's strip to a black box on it.
+TEST_F(PictureToolTest, AGreyWallBehindThePerformerIsRefusedForTheClosingFigure) {
+    Picture scene = read_png(committed_scene);
+    const auto in_a_put_place = [](int x, int y) {
+        for (int k = 0; k < display::sprite_count; ++k) {
+            const auto& s = display::info(static_cast<display::Sprite>(k));
+            if (x >= s.put_x && x <= s.put_x + s.x2 - s.x1 && y >= s.put_y &&
+                y <= s.put_y + s.y2 - s.y1)
+                return true;
+        }
+        return false;
+    };
+    for (int y = 60; y <= 140; ++y)
+        for (int x = 40; x <= 114; ++x)
+            if ((scene.at(x, y) == 0 || scene.at(x, y) == 5) && !in_a_put_place(x, y))
+                scene.at(x, y) = 7;
+    write_bytes(scratch / "grey-wall.png", encode_png(scene));
+    const ToolRun run = run_tool({"to-planes", "grey-wall.png", "planes"}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error_output,
+              "velvetreel-picture: grey-wall.png: the closing figure's strip (69, 77)-(112, 101): "
+              "(69, 76) is attribute 7, not black, 5 or 13\n"
+              "velvetreel-picture: grey-wall.png: breaks 1 rule of the scene (see --help); no "
+              "plane files written (--keep-going writes them anyway)\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(scratch / "planes"));
 }
 
 // The template outlines the places: to-planes names the rules the outlines break, and writes
@@ -130,10 +176,13 @@ TEST_F(PictureToolTest, ABrokenRuleIsNamedWithItsPlaceAndNothingIsWrittenUnlessA
     for (const std::string& line :
          {named + "the flame box (146, 71)-(170, 79): (146, 71) is attribute 6, not black\n",
           named + "the smoke's path (139, 53)-(160, 79): (139, 53) is attribute 6, not black\n",
-          named + "breaks 3 rules of the scene (see --help); no plane files written "
+          named + "the closing figure's strip (69, 77)-(112, 101): (113, 90) is attribute 10, "
+                  "not black, 5 or 13\n",
+          named + "breaks 4 rules of the scene (see --help); no plane files written "
                   "(--keep-going writes them anyway)\n"})
         EXPECT_NE(refused.error_output.find(line), std::string::npos) << refused.error_output;
-    EXPECT_EQ(lines_in(refused.error_output), 4u) << refused.error_output;
+    EXPECT_EQ(lines_in(refused.error_output), 5u) << refused.error_output;
+    EXPECT_EQ(refused.output, "");
     EXPECT_FALSE(fs::exists(directory));
 
     const ToolRun kept_going =
@@ -141,6 +190,9 @@ TEST_F(PictureToolTest, ABrokenRuleIsNamedWithItsPlaceAndNothingIsWrittenUnlessA
     EXPECT_EQ(kept_going.status, 0);
     EXPECT_NE(kept_going.error_output.find("written anyway (--keep-going)"), std::string::npos)
         << kept_going.error_output;
+    EXPECT_EQ(kept_going.output, "wrote in " + directory.string() +
+                                     ": TAMVOREL.BLU, TAMVOREL.GRN, TAMVOREL.RED and "
+                                     "TAMVOREL.INT\n");
     for (const auto& plane : display::plane_files)
         EXPECT_TRUE(fs::is_regular_file(directory / plane.name)) << plane.name;
 }

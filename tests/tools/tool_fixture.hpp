@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -55,11 +56,37 @@ inline std::map<std::string, std::vector<std::uint8_t>> tree_of(const fs::path& 
 struct ToolRun {
     int status = -1;  // the exit status, or -1 when a signal ended it
     std::string error_output;
+    std::string output;
 };
 
-// Runs `program` with `arguments`, its standard error captured through a pipe (which no file
-// size limit touches), under a file size limit of `file_size_limit` bytes if given. A run that
-// hangs is ended by SIGALRM after `seconds_allowed`.
+// Reads both pipes to their ends, whichever the child writes first.
+inline void read_both(int error_pipe, std::string& error_output, int output_pipe,
+                      std::string& output) {
+    pollfd ends[2] = {{error_pipe, POLLIN, 0}, {output_pipe, POLLIN, 0}};
+    std::string* into[2] = {&error_output, &output};
+    char buffer[4096];
+    while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+        if (::poll(ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (ends[k].fd < 0 || ends[k].revents == 0) continue;
+            const ssize_t n = ::read(ends[k].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(ends[k].fd);
+                ends[k].fd = -1;
+            } else {
+                into[k]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+// Runs `program` with `arguments`, its standard error and output captured through pipes (which
+// no file size limit touches), under a file size limit of `file_size_limit` bytes if given. A run
+// that hangs is ended by SIGALRM after `seconds_allowed`.
 inline ToolRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                            const fs::path& working_directory,
                            std::optional<rlim_t> file_size_limit = std::nullopt,
@@ -71,15 +98,16 @@ inline ToolRun run_program(const std::string& program, const std::vector<std::st
         argv.push_back(word.data());
     argv.push_back(nullptr);
     ToolRun run;
-    int pipe_ends[2];
+    int pipe_ends[2], output_ends[2];
     if (::pipe(pipe_ends) != 0) return run;
+    if (::pipe(output_ends) != 0) return run;
     const pid_t child = ::fork();
     if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(pipe_ends[1], 2) < 0 || ::dup2(null, 1) < 0 ||
+        if (::dup2(pipe_ends[1], 2) < 0 || ::dup2(output_ends[1], 1) < 0 ||
             ::chdir(working_directory.c_str()) != 0)
             ::_exit(126);
         ::close(pipe_ends[0]);
+        ::close(output_ends[0]);
         ::alarm(seconds_allowed);
         if (file_size_limit) {
             const rlimit limit{*file_size_limit, *file_size_limit};
@@ -89,13 +117,8 @@ inline ToolRun run_program(const std::string& program, const std::vector<std::st
         ::_exit(127);
     }
     ::close(pipe_ends[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        run.error_output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe_ends[0]);
+    ::close(output_ends[1]);
+    read_both(pipe_ends[0], run.error_output, output_ends[0], run.output);
     int raw = 0;
     if (child < 0 || ::waitpid(child, &raw, 0) != child) return run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

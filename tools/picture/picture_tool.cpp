@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ int print(const std::string& text) {
     return 0;
 }
 
+// "wrote sheet.png", "wrote in my-scene: TAMVOREL.BLU, TAMVOREL.GRN, TAMVOREL.RED and
+// TAMVOREL.INT", on standard output.
+int say_written(const fs::path& file) {
+    return print("wrote " + file.string() + "\n");
+}
+
+int say_written(const fs::path& directory, std::span<const OutputFile> files) {
+    std::string names;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (k > 0) names += k + 1 == files.size() ? " and " : ", ";
+        names += files[k].name;
+    }
+    return print("wrote in " + directory.string() + ": " + names + "\n");
+}
+
 struct CommandLine {
     const CommandInfo* command = nullptr;
     std::vector<std::string> arguments;
@@ -71,7 +87,12 @@ int to_planes(const fs::path& scene_file, const fs::path& directory, bool keep_g
     for (std::size_t k = 0; k < planes.size(); ++k)
         planes[k].bytes = encode_plane_file(scene, static_cast<int>(k));
     write_file_set(directory, planes);
-    return 0;
+    if (broken.empty()) {
+        const int said = print(scene_file.string() + " keeps all " +
+                               std::to_string(scene_rules().size()) + " rules of the scene\n");
+        if (said != 0) return said;
+    }
+    return say_written(directory, planes);
 }
 
 // The icon size SIZE names, in pixels.
@@ -92,24 +113,29 @@ int run_command(const CommandLine& line) {
         const auto inputs = plane_file_paths(args[0]);
         refuse_overwriting(args[1], inputs);
         write_whole_file(args[1], encode_png(read_plane_files(args[0])));
+        return say_written(args[1]);
     } else if (name == "sheet") {
         const fs::path input = args[0];
         refuse_overwriting(args[1], {&input, 1});
         write_whole_file(args[1], encode_sheet_png(read_png(input), 4));
+        return say_written(args[1]);
     } else if (name == "template") {
         write_whole_file(args[0], encode_png(blank_template()));
+        return say_written(args[0]);
     } else if (name == "icon") {
         const fs::path source = args[0];
         refuse_overwriting(args[2], {&source, 1});
         write_whole_file(
             args[2], encode_icon(enlarge_icon(decode_icon(read_file_bytes(source), source.string()),
                                               icon_size(args[1]))));
+        return say_written(args[2]);
     } else if (name == "previews") {
         const fs::path input = args[0];
         auto previews = preview_files(read_png(input));
         for (const OutputFile& file : previews)
             refuse_overwriting(fs::path(args[1]) / file.name, {&input, 1});
         write_file_set(args[1], previews);
+        return say_written(args[1], previews);
     }
     return 0;
 }

@@ -46,18 +46,31 @@ constexpr Box burning_wax{display::flame_box_left,
                           display::flame_x + 2, display::flame_box(display::last_candle_top).y2};
 constexpr Box widest_flame_box = display::flame_box(display::last_candle_top);
 
-std::string star_attributes_text() {
+// "1, 3, 9 or 15", with `last_joint` before the last.
+std::string star_attributes_text(const char* last_joint = " or ") {
     std::string text;
     for (std::size_t i = 0; i < display::star_attributes.size(); ++i) {
-        if (i > 0) text += i + 1 == display::star_attributes.size() ? " or " : ", ";
+        if (i > 0) text += i + 1 == display::star_attributes.size() ? last_joint : ", ";
         text += std::to_string(display::star_attributes[i]);
     }
     return text;
 }
 
-enum RuleIndex { resting_rule, star_rule, flame_rule, smoke_rule };
+// The closing titles clear these pixels to black above the closing figure.
+constexpr bool carved(int x, int y) {
+    return display::carve_area.contains(x, y) && y <= display::carve_bottom(x);
+}
 
-std::array<SceneRule, 4> make_rules() {
+// Black while the closing figure is shown: the room light stays off until the title card.
+constexpr bool dark_in_closing(int attribute) {
+    return attribute == 0 || attribute == display::room_light_bright ||
+           attribute == display::room_light_dim;
+}
+
+enum RuleIndex { resting_rule, star_rule, flame_rule, smoke_rule, closing_rule };
+constexpr std::size_t rule_count = 5;
+
+std::array<SceneRule, rule_count> make_rules() {
     return {{
         {"the performer at rest",
          "at each of the performer's places the scene shows the frame the show puts there while "
@@ -78,11 +91,23 @@ std::array<SceneRule, 4> make_rules() {
                               box_text(burning_wax)},
         {"the smoke's path", "the blown-out candle's smoke erases what it crosses to black: " +
                                  box_text(display::smoke_area) + " is black outside the flame box"},
+        {"the closing figure",
+         "once the performer has gone, the closing titles put the closing figure at " +
+             box_text(put_box(Sprite::closing_figure)) + " and clear the strip above it, " +
+             box_text(display::carve_area) + " stepping up to row " +
+             std::to_string(display::carve_bottom(display::carve_area.x2)) +
+             " at its right, to black with the room light (attributes " +
+             std::to_string(display::room_light_dim) + " and " +
+             std::to_string(display::room_light_bright) +
+             ") off: what borders that strip outside the figure is black, " +
+             std::to_string(display::room_light_dim) + " or " +
+             std::to_string(display::room_light_bright) +
+             ", so that the strip does not show as a black box on the wall"},
     }};
 }
 
-const std::array<SceneRule, 4>& rules() {
-    static const std::array<SceneRule, 4> all = make_rules();
+const std::array<SceneRule, rule_count>& rules() {
+    static const std::array<SceneRule, rule_count> all = make_rules();
     return all;
 }
 
@@ -122,8 +147,10 @@ std::optional<std::string> star_without_sky(const Picture& p) {
                 for (const auto& [cx, cy] : {std::pair{x + d, y}, std::pair{x, y + d}}) {
                     const int a = p.at(cx, cy);
                     if (a != 0 && !display::is_star_attribute(a))
-                        return "the star at " + point_text(x, y) + " has " + attribute_text(a) +
-                               " at " + point_text(cx, cy) + " on its cross";
+                        return point_text(x, y) + " is " + attribute_text(p.at(x, y)) +
+                               ", a star here (" + star_attributes_text(" and ") +
+                               " are stars in this band), with " + attribute_text(a) + " at " +
+                               point_text(cx, cy) + " on its cross";
                 }
         }
     return std::nullopt;
@@ -150,6 +177,22 @@ std::optional<std::string> first_lit(const Picture& scene, const Box& area,
         for (int x = area.x1; x <= area.x2; ++x)
             if (!allowed(x, y) && scene.at(x, y) != 0)
                 return point_text(x, y) + " is " + attribute_text(scene.at(x, y)) + ", not black";
+    return std::nullopt;
+}
+
+// The first pixel beside the carve, outside it and the closing figure, that stays lit while the
+// closing figure is shown.
+std::optional<std::string> lit_beside_carve(const Picture& scene) {
+    const Box figure = put_box(Sprite::closing_figure);
+    const Box& carve = display::carve_area;
+    for (int y = carve.y1 - 1; y <= carve.y2 + 1; ++y)
+        for (int x = carve.x1 - 1; x <= carve.x2 + 1; ++x) {
+            if (carved(x, y) || figure.contains(x, y) || dark_in_closing(scene.at(x, y))) continue;
+            if (carved(x - 1, y) || carved(x + 1, y) || carved(x, y - 1) || carved(x, y + 1))
+                return point_text(x, y) + " is " + attribute_text(scene.at(x, y)) +
+                       ", not black, " + std::to_string(display::room_light_dim) + " or " +
+                       std::to_string(display::room_light_bright);
+        }
     return std::nullopt;
 }
 
@@ -189,6 +232,8 @@ std::vector<RuleBreak> broken_rules(const Picture& scene) {
     add(smoke_rule, all[smoke_rule].name + " " + box_text(display::smoke_area),
         first_lit(scene, display::smoke_area,
                   [](int x, int y) { return widest_flame_box.contains(x, y); }));
+    add(closing_rule, all[closing_rule].name + "'s strip " + box_text(display::carve_area),
+        lit_beside_carve(scene));
     return broken;
 }
 

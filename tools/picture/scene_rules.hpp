@@ -1,7 +1,7 @@
 // The rules a scene must keep so that the show draws over it cleanly: what lies at the
-// performer's places, round the stars, in the flame box and on the smoke's path. The painter
-// keeps them, `to-planes` checks every scene against them and a test holds data/scene.png to
-// them.
+// performer's places, round the stars, in the flame box, on the smoke's path and round the strip
+// the closing titles clear. The painter keeps them, `to-planes` checks every scene against them
+// and a test holds data/scene.png to them.
 #pragma once
 
 #include <span>
