@@ -1,4 +1,5 @@
-// Recording what the screen shows: an animated GIF, or an MP4/WebM through an ffmpeg process.
+// Recording what the screen shows: an animated GIF (gif_recorder.hpp), or an MP4/WebM through
+// an ffmpeg process (movie_recorder.hpp).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct ScaleMap {
     std::vector<int> first_row;     // height + 1 entries
 };
 const ScaleMap& recording_scale(bool text);
+// The map of a picture `width` x `height` pixels onto the recording.
+ScaleMap make_scale_map(int width, int height);
 
 class Recorder {
   public:
@@ -58,6 +61,10 @@ class Recorder {
   private:
     std::filesystem::path file_;
 };
+
+// "recorded FILE: N frames, S seconds of emulated time".
+std::string recording_summary(const std::filesystem::path& file, std::int64_t frames,
+                              std::int64_t ns);
 
 // The executable `name` found on PATH, if any.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
