@@ -451,5 +451,46 @@ TEST(Messages, ARecordingThatEndsAtTheNoticeSaysSo) {
     EXPECT_EQ(with_keys.err, "") << "a recording of the show says nothing of the kind";
 }
 
+// A headless run ends at a wait for a key the script has no key for: a shot it never reached
+// says so, with where the run stopped and what to add; a run that ends for another reason does
+// not blame the script.
+TEST(Messages, AShotNeverReachedAtAWaitSaysTheScriptHadNoKeyForIt) {
+    const auto dir = fresh_directory("out-of-keys");
+    const std::string shot = (dir / "x.png").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exit_status;
+        std::string err;
+    };
+    const std::string not_written = "velvetreel: shot 100=" + shot + " not written: ";
+    const std::vector<Case> cases = {
+        {"no keys at all",
+         {"--shot", "100=" + shot},
+         2,
+         not_written + "the run ended before frame 100 ended\n" +
+             "velvetreel: the run ended at the notice, which waits for a key, and the key script "
+             "had none for it (begin --keys with wait:Enter)\n"},
+        {"the help box waits in the show",
+         {"--keys", "wait:Enter 20:?", "--shot", "100=" + shot},
+         2,
+         not_written + "the run ended before frame 100 ended\n" +
+             "velvetreel: the run ended in frame 21, where the program waits for a key, and the "
+             "key script had none left for it (add a wait item such as wait:Enter to --keys)\n"},
+        {"the frame limit comes first",
+         {"--keys", "wait:Enter", "--max-frames", "50", "--shot", "100=" + shot},
+         2,
+         not_written + "the run ended before frame 100 ended\n"},
+        {"the notice's shot, taken", {"--shot", "wait1=" + shot}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(shot);
+        const auto result = run_headless(with_project_data(c.args));
+        EXPECT_EQ(result.exit_status, c.exit_status);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 }  // namespace
 }  // namespace velvetreel::testing

@@ -87,7 +87,10 @@ void CaptureSession::end_capture(pc::Machine& machine) {
     start_whole_run_recording(machine);
     if (toggled_) end_recording(machine, toggled_);
     if (whole_run_) end_recording(machine, whole_run_);
-    if (!shots_->finish(*err_)) capture_failed_ = true;
+    if (!shots_->finish(*err_)) {
+        capture_failed_ = true;
+        if (out_of_keys_) warn(*out_of_keys_);
+    }
 }
 
 void CaptureSession::save_session(pc::Machine& machine) {
@@ -105,10 +108,25 @@ void CaptureSession::save_session(pc::Machine& machine) {
 }
 
 void CaptureSession::report_run_out_of_keys(const pc::Machine& machine) {
-    if (!whole_run_ || last_frame_started() != 0 || machine.key_waits() > 1) return;
-    warn("the run ended at the notice, which waits for a key, so " +
-         shown_name(whole_run_->file()) +
-         " holds only the notice (begin --keys with wait:Enter to record the show)");
+    const bool at_notice = last_frame_started() == 0 && machine.key_waits() <= 1;
+    if (whole_run_ && at_notice) {
+        warn("the run ended at the notice, which waits for a key, so " +
+             shown_name(whole_run_->file()) +
+             " holds only the notice (begin --keys with wait:Enter to record the show)");
+        return;
+    }
+    // Said with the shots it leaves untaken, if any.
+    if (at_notice)
+        out_of_keys_ =
+            "the run ended at the notice, which waits for a key, and the key script "
+            "had none for it (begin --keys with wait:Enter)";
+    else
+        out_of_keys_ =
+            "the run ended " +
+            (last_frame_started() == 0 ? std::string("before the show began")
+                                       : "in frame " + std::to_string(last_frame_started())) +
+            ", where the program waits for a key, and the key script had none left "
+            "for it (add a wait item such as wait:Enter to --keys)";
 }
 
 void CaptureSession::record_refresh(pc::Machine& machine) {

@@ -70,7 +70,8 @@ class CaptureSession : public Session {
     std::vector<std::filesystem::path> take_screenshot(pc::Machine& machine,
                                                        const ArgbPicture* enlarged = nullptr);
     // Headless: the run ends at a wait for a key with no key left to type. When that is the
-    // notice and the whole run is recorded, says that the recording holds only the notice.
+    // notice and the whole run is recorded, says that the recording holds only the notice;
+    // otherwise says where the run stopped, and what to add, with the shots it leaves untaken.
     void report_run_out_of_keys(const pc::Machine& machine);
     std::ostream& out() { return *out_; }
 
@@ -92,6 +93,7 @@ class CaptureSession : public Session {
     bool capture_failed_ = false;
     int capture_number_ = 1;
     std::optional<std::filesystem::path> capture_directory_;
+    std::optional<std::string> out_of_keys_;  // why the run ended early, from idle()
 };
 
 }  // namespace velvetreel::host
