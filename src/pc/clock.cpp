@@ -2,12 +2,6 @@
 
 namespace velvetreel::pc {
 
-namespace {
-
-constexpr std::int64_t ns_per_hundredth = 10'000'000;
-
-}  // namespace
-
 TimeOfDay TimeOfDay::from_hundredths(std::int64_t h) {
     h %= hundredths_per_day;
     if (h < 0) h += hundredths_per_day;

@@ -7,6 +7,7 @@
 namespace velvetreel::pc {
 
 inline constexpr std::int64_t hundredths_per_day = 24LL * 60 * 60 * 100;
+inline constexpr std::int64_t ns_per_hundredth = 10'000'000;
 
 struct TimeOfDay {
     int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
@@ -28,6 +29,11 @@ class Clock {
 
     // The time of day at emulated time `now_ns`. The first call fixes where the clock stands.
     TimeOfDay read(std::int64_t now_ns);
+    // The first emulated moment after `now_ns` at which the reading has moved on by
+    // `hundredths` (at least 1): the reading steps at whole hundredths of emulated time.
+    static std::int64_t moment_after(std::int64_t now_ns, std::int64_t hundredths) {
+        return (now_ns / ns_per_hundredth + hundredths) * ns_per_hundredth;
+    }
     // What the first reading gave; empty while the clock has not been read.
     std::optional<TimeOfDay> first_reading() const { return first_reading_; }
 

@@ -15,6 +15,21 @@ void Machine::pass_refresh() {
     host_.refresh(*this);
 }
 
+void Machine::skip_passes_before(std::int64_t moment_ns, std::int64_t pass_ns) {
+    if (pass_ns <= 0) return;
+    while (!attention_ && now_ns_ + pass_ns < moment_ns) {
+        // The passes that end before the moment, and those that end before the next refresh.
+        const std::int64_t before_moment = (moment_ns - now_ns_ - 1) / pass_ns;
+        const std::int64_t before_refresh = (next_refresh_ns_ - now_ns_ - 1) / pass_ns;
+        if (before_moment <= before_refresh) {
+            now_ns_ += before_moment * pass_ns;
+            return;
+        }
+        now_ns_ += before_refresh * pass_ns;
+        spend(pass_ns);  // the pass that reaches the refresh
+    }
+}
+
 void Machine::attend() {
     if (attention_handler_ != nullptr) attention_handler_->attend(*this);
 }

@@ -52,6 +52,13 @@ class Machine {
             pass_refresh();
     }
 
+    // A loop whose every pass is a step boundary and `pass_ns` of emulated time, and whose
+    // passes see nothing new before `moment_ns` unless a refresh brings it: the passes that end
+    // before `moment_ns` are made at once, each refresh passed where they would pass it. Returns
+    // early, after the pass whose refresh left a trapped key or a quit for the next boundary.
+    // Emulators skip a program's idle loops so; what the program sees is the same.
+    void skip_passes_before(std::int64_t moment_ns, std::int64_t pass_ns);
+
     // Step boundary: costs one flag read unless a trapped key or a quit request is pending.
     void boundary() {
         if (attention_) [[unlikely]]
@@ -92,6 +99,11 @@ class Machine {
     }
     // What the clock gave at its first reading, once it has been read.
     std::optional<TimeOfDay> clock_first_reading() const { return clock_.first_reading(); }
+    // The first emulated moment at which the clock reads `hundredths` (at least 1) later than
+    // it reads now.
+    std::int64_t clock_moment_after(std::int64_t hundredths) const {
+        return Clock::moment_after(now_ns_, hundredths);
+    }
     void beep() { host_.beep(*this); }
 
     // The disk and the error stream, through the host.

@@ -1,5 +1,7 @@
 #include "program/time_of_day.hpp"
 
+#include <algorithm>
+
 namespace velvetreel::program {
 
 std::array<char, 8> time_of_day_text(const pc::TimeOfDay& time) {
@@ -18,14 +20,12 @@ std::array<char, 8> time_of_day_text(const pc::TimeOfDay& time) {
     return text;
 }
 
-namespace {
-
-std::array<char, 8> read_time_of_day_text(Program& program) {
-    program.machine.spend(program.machine.costs().clock_read_ns);
-    return time_of_day_text(program.machine.time_of_day());
+std::int64_t hundredths_until_text_changes(const pc::TimeOfDay& time) {
+    const std::int64_t now = time.total_hundredths();
+    // The text steps at each half second, and at midnight from "24:00:00" to "00:00:00".
+    const std::int64_t to_half_second = 100 - (now + 50) % 100;
+    return std::min(to_half_second, pc::hundredths_per_day - now);
 }
-
-}  // namespace
 
 void seed_random(Program& program) {
     program.boundary();
@@ -34,12 +34,23 @@ void seed_random(Program& program) {
 }
 
 void wait_seconds(Program& program, int n) {
+    pc::Machine& machine = program.machine;
+    const std::int64_t read_ns = machine.costs().clock_read_ns;
+    const auto read_clock = [&] {
+        machine.spend(read_ns);
+        return machine.time_of_day();
+    };
     program.boundary();
     int count = 0;
-    auto last = read_time_of_day_text(program);
+    pc::TimeOfDay reading = read_clock();
+    auto last = time_of_day_text(reading);
     for (;;) {
+        // The reads before the text's next change would find it as it is: they are skipped.
+        machine.skip_passes_before(
+            machine.clock_moment_after(hundredths_until_text_changes(reading)), read_ns);
         program.boundary();
-        const auto now = read_time_of_day_text(program);
+        reading = read_clock();
+        const auto now = time_of_day_text(reading);
         if (now != last) {
             last = now;
             if (++count >= n) return;

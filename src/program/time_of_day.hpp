@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "program/program.hpp"
 
@@ -9,6 +10,9 @@ namespace velvetreel::program {
 
 // "HH:MM:SS", the seconds counted up from the half-second on; the hour does not wrap.
 std::array<char, 8> time_of_day_text(const pc::TimeOfDay& time);
+
+// How many hundredths from `time` on the text stays as it is at `time` (at least 1).
+std::int64_t hundredths_until_text_changes(const pc::TimeOfDay& time);
 
 // Reads the clock once and reseeds the random generator from it.
 void seed_random(Program& program);

@@ -140,6 +140,90 @@ TEST_F(MachineTest, RefreshOnceForEveryTickPassedAndThenTheNextTickAfterNow) {
     }
 }
 
+// A loop of passes made one at a time, as the program makes them, against the same passes
+// skipped: every refresh at the same moment, the same end, the attention at the same pass.
+struct PassesCase {
+    const char* what;
+    std::int64_t start_ns;  // spent before the loop
+    std::int64_t pass_ns;
+    std::int64_t moment_ns;  // from the start
+    int quit_at_refresh;     // the refresh (1, 2, ...) that requests a quit, or 0
+};
+
+class RefreshLog : public testing::TestHost {
+  public:
+    std::vector<std::int64_t> at_ns;
+    int quit_at = 0;
+    void refresh(Machine& machine) override {
+        at_ns.push_back(machine.now_ns());
+        if (static_cast<int>(at_ns.size()) == quit_at) machine.request_quit();
+    }
+};
+
+class NoteHandler : public AttentionHandler {
+  public:
+    std::vector<std::int64_t> at_ns;
+    void attend(Machine& machine) override { at_ns.push_back(machine.now_ns()); }
+};
+
+struct PassRun {
+    std::vector<std::int64_t> refreshes, attended;
+    std::int64_t end_ns;
+};
+
+PassRun run_passes(const PassesCase& c, bool skipped) {
+    RefreshLog host;
+    host.quit_at = c.quit_at_refresh;
+    Machine machine{MachineConfig{}, host};
+    NoteHandler handler;
+    machine.set_attention_handler(&handler);
+    machine.spend(c.start_ns);
+    const std::int64_t moment = c.start_ns + c.moment_ns;
+    if (skipped) {
+        machine.skip_passes_before(moment, c.pass_ns);
+        machine.boundary();  // the boundary of the loop's next pass
+    } else {
+        while (machine.now_ns() + c.pass_ns < moment) {
+            machine.boundary();
+            if (!handler.at_ns.empty()) break;
+            machine.spend(c.pass_ns);
+        }
+        if (handler.at_ns.empty()) machine.boundary();
+    }
+    return {host.at_ns, handler.at_ns, machine.now_ns()};
+}
+
+TEST(MachinePasses, SkippedPassesPassEveryRefreshWhereThePassesOneByOneWould) {
+    constexpr std::int64_t period = Machine::refresh_period_ns;
+    const PassesCase cases[] = {
+        {"clock reads over a second", 0, 200'000, 1'000'000'000, 0},
+        {"from a moment between refreshes", 123'457, 200'000, 1'300'000'001, 0},
+        {"the moment a whole number of passes away", 0, 200'000, 400'000'000, 0},
+        {"passes longer than a refresh period", 5, period + period / 3, 2'000'000'000, 0},
+        {"one-nanosecond passes", 7, 1, 3 * period + 11, 0},
+        {"the moment within one pass", 0, 200'000, 150'000, 0},
+        {"the moment now", 0, 200'000, 0, 0},
+        {"a quit at the third refresh", 1'000, 200'000, 1'000'000'000, 3},
+        {"a quit at the first refresh, long passes", 0, 2 * period, 1'000'000'000, 1},
+    };
+    for (const PassesCase& c : cases) {
+        const PassRun one_by_one = run_passes(c, false);
+        const PassRun skipped = run_passes(c, true);
+        EXPECT_EQ(skipped.refreshes, one_by_one.refreshes) << c.what;
+        EXPECT_EQ(skipped.attended, one_by_one.attended) << c.what;
+        EXPECT_EQ(skipped.end_ns, one_by_one.end_ns) << c.what;
+        EXPECT_EQ(skipped.attended.empty(), c.quit_at_refresh == 0) << c.what;
+    }
+}
+
+TEST(MachinePasses, APendingAttentionStopsTheSkipBeforeAnyPass) {
+    testing::TestHost host;
+    Machine machine{MachineConfig{}, host};
+    machine.request_quit();
+    machine.skip_passes_before(1'000'000'000, 200'000);
+    EXPECT_EQ(machine.now_ns(), 0);
+}
+
 TEST(OperationCosts, ScaledCostsDivideEveryCostAndKeepOneNanosecond) {
     const OperationCosts base;
     const OperationCosts same = scaled_costs(1.0);

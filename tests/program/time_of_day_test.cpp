@@ -5,6 +5,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_rig.hpp"
 
@@ -90,6 +92,102 @@ TEST(WaitSecondsTrap, ArmedF1LeavesWithinOnePass) {
     // One pass more (a clock read) at most, then the quick exit's own operations.
     EXPECT_LT(rig.machine.now_ns() - typed_at, 100'000'000);
     EXPECT_EQ(rig.machine.video().mode(), pc::VideoMode::text);
+}
+
+TEST(HundredthsUntilTextChanges, CountsToTheNextHalfSecondOrMidnight) {
+    const std::pair<pc::TimeOfDay, std::int64_t> cases[] = {
+        {{12, 0, 0, 0}, 50},    {{12, 0, 0, 49}, 1},   {{12, 0, 0, 50}, 100},  {{12, 0, 0, 51}, 99},
+        {{23, 59, 59, 50}, 50}, {{23, 59, 59, 99}, 1}, {{23, 59, 59, 20}, 30}, {{0, 0, 0, 0}, 50}};
+    for (const auto& [time, hundredths] : cases) {
+        EXPECT_EQ(hundredths_until_text_changes(time), hundredths) << time.total_hundredths();
+        // The text indeed stays until then and changes there.
+        const auto text = time_of_day_text(time);
+        const auto later = [&](std::int64_t h) {
+            return time_of_day_text(pc::TimeOfDay::from_hundredths(time.total_hundredths() + h));
+        };
+        EXPECT_EQ(later(hundredths - 1), text);
+        EXPECT_NE(later(hundredths), text);
+    }
+}
+
+// The wait as the program makes it read by read, none skipped.
+void wait_seconds_read_by_read(Program& program, int n) {
+    const auto read = [&] {
+        program.machine.spend(program.machine.costs().clock_read_ns);
+        return time_of_day_text(program.machine.time_of_day());
+    };
+    program.boundary();
+    int count = 0;
+    auto last = read();
+    for (;;) {
+        program.boundary();
+        const auto now = read();
+        if (now != last) {
+            last = now;
+            if (++count >= n) return;
+        }
+    }
+}
+
+struct SkipCase {
+    pc::TimeOfDay start;
+    int n;
+    double machine_speed;
+    int f1_at_refresh;  // 0: none
+};
+
+struct WaitRecord {
+    std::vector<std::int64_t> refreshes;
+    std::int64_t end_ns = 0;
+    bool ended_the_program = false;
+};
+
+WaitRecord record_wait(const SkipCase& c, void (*wait)(Program&, int)) {
+    auto config = clock_at(c.start);
+    config.speed = c.machine_speed;
+    ProgramRig rig(config);
+    rig.machine.register_key_trap(pc::scan::f1);
+    rig.machine.arm_key_trap();
+    WaitRecord record;
+    rig.host.on_refresh = [&](pc::Machine& machine) {
+        record.refreshes.push_back(machine.now_ns());
+        if (static_cast<int>(record.refreshes.size()) == c.f1_at_refresh)
+            machine.type_key(testing::f1_key());
+    };
+    rig.machine.spend(1'234'567);  // from a moment between refreshes
+    try {
+        wait(rig.program, c.n);
+    } catch (const ProgramEnd&) {
+        record.ended_the_program = true;
+    }
+    record.end_ns = rig.machine.now_ns();
+    return record;
+}
+
+TEST(WaitSecondsSkipped, TheSameRefreshesAndTheSameEndAsReadByRead) {
+    // clang-format off
+    const SkipCase cases[] = {
+        {{10, 20, 30, 49}, 1, 1, 0},
+        {{10, 20, 30, 50}, 3, 1, 0},
+        {{10, 20, 30, 51}, 2, 1, 0},
+        {{23, 59, 59, 45}, 3, 1, 0},        // past "24:00:00" and midnight
+        {{23, 59, 59, 99}, 2, 1, 0},
+        {{10, 20, 30, 0}, 2, 0.004, 0},     // a read longer than a refresh period
+        {{10, 20, 30, 0}, 2, 1000, 0},      // a read of 200 ns
+        {{10, 20, 30, 0}, 5, 1, 40},        // F1 in the middle of the wait
+        {{10, 20, 30, 0}, 5, 0.004, 3},
+    };
+    // clang-format on
+    for (const SkipCase& c : cases) {
+        const WaitRecord one_by_one = record_wait(c, wait_seconds_read_by_read);
+        const WaitRecord skipped = record_wait(c, wait_seconds);
+        const auto what = std::to_string(c.start.total_hundredths()) + " n=" + std::to_string(c.n) +
+                          " speed " + std::to_string(c.machine_speed);
+        EXPECT_EQ(skipped.refreshes, one_by_one.refreshes) << what;
+        EXPECT_EQ(skipped.end_ns, one_by_one.end_ns) << what;
+        EXPECT_EQ(skipped.ended_the_program, c.f1_at_refresh != 0) << what;
+        EXPECT_EQ(one_by_one.ended_the_program, c.f1_at_refresh != 0) << what;
+    }
 }
 
 TEST(SeedRandom, ReadsTheClockOnceAndSeedsFromIt) {
