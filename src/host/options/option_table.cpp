@@ -193,6 +193,20 @@ const OptionInfo* find_option(std::string_view word) {
     return nullptr;
 }
 
+Filter next_filter(Filter filter) {
+    switch (filter) {
+        case Filter::nearest:
+            return Filter::sharp;
+        case Filter::sharp:
+            return Filter::linear;
+        case Filter::linear:
+            return Filter::crt;
+        case Filter::crt:
+            return Filter::nearest;
+    }
+    return Filter::sharp;
+}
+
 std::span<const OptionInfo> option_table() {
     return options_table;
 }

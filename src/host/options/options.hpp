@@ -120,6 +120,8 @@ const OptionInfo* find_option(std::string_view word);
 std::string_view group_title(OptionGroup group);
 // "nearest", "sharp", "linear" or "crt", as the option takes it.
 std::string_view filter_name(Filter filter);
+// The filter after `filter` in the window's cycle: nearest, sharp, linear, CRT.
+Filter next_filter(Filter filter);
 
 // What each exit status means, as --help and the manual page say it.
 struct ExitStatusInfo {

@@ -1,4 +1,5 @@
 #include "host/window/window_host.hpp"
+#include "host/window/window_support.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,6 @@ namespace velvetreel::host::window {
 
 namespace {
 
-constexpr const char* title = "velvetreel";
 // Room left on the desktop for the window's frame and title bar.
 constexpr int window_frame_allowance = 64;
 // Unpaced (--machine-speed max, fast-forward), events are still read this often, and the
@@ -34,51 +34,6 @@ constexpr std::int64_t lookahead_ns = 100'000'000;
 constexpr std::int64_t longest_sleep_ns = 500'000'000;
 // However long the window waits for something through SDL, it looks at the signals this often.
 constexpr std::int64_t longest_event_wait_ns = 100'000'000;
-// Fits across the default window at the font's own size.
-constexpr const char* keys_line =
-    "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  Ctrl+F8 mute  "
-    "Ctrl+F11 4:3  Ctrl+F12 filter";
-
-std::int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string sdl_error() {
-    const char* text = SDL_GetError();
-    return (text != nullptr && *text != '\0') ? text : "unknown reason";
-}
-
-Filter next_filter(Filter filter) {
-    switch (filter) {
-        case Filter::nearest:
-            return Filter::sharp;
-        case Filter::sharp:
-            return Filter::linear;
-        case Filter::linear:
-            return Filter::crt;
-        case Filter::crt:
-            return Filter::nearest;
-    }
-    return Filter::sharp;
-}
-
-// Prints, when VELVETREEL_TIMES is set, the wall clock of a moment for scripts/bench-window.
-void report_time(const char* what) {
-    if (std::getenv("VELVETREEL_TIMES") == nullptr) return;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "velvetreel: %s at %.6f s\n", what,
-                 std::chrono::duration<double>(now).count());
-}
-
-std::string running_time(std::int64_t ns) {
-    const std::int64_t seconds = std::max<std::int64_t>(0, ns / 1'000'000'000);
-    char text[32];
-    std::snprintf(text, sizeof text, "REC %lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-    return text;
-}
 
 }  // namespace
 
@@ -102,7 +57,7 @@ WindowHost::~WindowHost() {
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowHost::create(std::string& error) {
+bool WindowHost::start_video(std::string& error) {
     // Ctrl+C and SIGTERM are the hosts' own business, not turned into window events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -139,7 +94,11 @@ bool WindowHost::create(std::string& error) {
         error = "cannot open a window: no display to show it on";
         return false;
     }
+    return true;
+}
 
+bool WindowHost::create(std::string& error) {
+    if (!start_video(error)) return false;
     Size desktop;
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
         desktop = {usable.w, std::max(1, usable.h - window_frame_allowance)};
@@ -147,15 +106,14 @@ bool WindowHost::create(std::string& error) {
     fullscreen_ = options().fullscreen;
     Uint32 window_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) window_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, window_flags);
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.width, size.height, window_flags);
     if (window_ == nullptr) {
         error = "cannot open a window: " + sdl_error();
         return false;
     }
-    title_ = title;
+    title_ = window_title;
     SDL_SetWindowMinimumSize(window_, pc::screen_width / 2, pc::screen_height / 2);
-    set_window_icon(window_);
     set_window_icon(window_);
 
     // The renderer is decided on before any is made: the software path needs none at all.
@@ -265,198 +223,6 @@ void WindowHost::program_ended(pc::Machine& machine, int exit_status) {
     if (window_ != nullptr) SDL_HideWindow(window_);
 }
 
-// --- Keys and events ----------------------------------------------------------------------
-
-void WindowHost::quit(pc::Machine& machine) {
-    stopped_by_user();
-    if (waiting_ || !machine.key_trap_armed()) {
-        machine.request_quit();
-        return;
-    }
-    // With F1 armed, a close leaves as F1 does, typed where a key typed now would be: then a
-    // session file can say when.
-    hold_quit(machine);
-}
-
-void WindowHost::pump_events(pc::Machine& machine) {
-    last_pump_wall_ns_ = wall_ns();
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        handle_event(machine, event);
-    check_for_stop(machine);
-}
-
-void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
-    switch (event.type) {
-        case SDL_QUIT:
-            quit(machine);
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    quit(machine);
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                    resend_needed_ = true;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (fast_forward_) host_action(machine, -1);
-                    if (options().pause_on_focus_loss && !paused_) {
-                        pause_requested_ = true;
-                        paused_by_focus_ = true;
-                    }
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    if (paused_by_focus_) {
-                        paused_by_focus_ = false;
-                        pause_requested_ = false;
-                        if (paused_) set_pause(false);
-                    }
-                    break;
-                case SDL_WINDOWEVENT_ENTER:
-                case SDL_WINDOWEVENT_LEAVE:
-                case SDL_WINDOWEVENT_MOVED:
-                case SDL_WINDOWEVENT_TAKE_FOCUS:
-                    break;
-                default:
-                    redraw_needed_ = true;  // resized, restored, shown: show it all again
-                    break;
-            }
-            break;
-        case SDL_KEYDOWN:
-            handle_key_down(machine, event.key);
-            break;
-        case SDL_KEYUP:
-            if (fast_forward_ && ends_fast_forward(event.key.keysym.sym)) host_action(machine, -1);
-            break;
-        case SDL_TEXTINPUT:
-            for_each_text_keystroke(event.text.text,
-                                    [&](pc::Keystroke key) { hold_key(machine, key); });
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = nullptr;
-            redraw_needed_ = true;
-            break;
-        default:
-            break;
-    }
-}
-
-void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
-    const HostAction action = host_action_for(key.keysym.sym, key.keysym.mod);
-    if (action != HostAction::none) {
-        if (key.repeat == 0) host_action(machine, static_cast<int>(action));  // held: acts once
-        return;
-    }
-    // Held keys repeat as the PC's typematic does: every repeat is one more keystroke.
-    if (const auto keystroke = keystroke_for_key(key.keysym.sym, key.keysym.mod))
-        hold_key(machine, *keystroke);
-}
-
-// `action` a HostAction, or -1: the fast-forward key let go.
-void WindowHost::host_action(pc::Machine& machine, int action) {
-    if (action < 0) {
-        fast_forward_ = false;
-        pacer_.reset();  // on at the normal pace from here, nothing to catch up
-        messages_.set_status(Messages::Lasting::fast_forward, "");
-        return;
-    }
-    switch (static_cast<HostAction>(action)) {
-        case HostAction::toggle_fullscreen:
-            toggle_fullscreen();
-            break;
-        case HostAction::take_screenshot:
-            take_screenshot(machine);
-            break;
-        case HostAction::toggle_recording:
-            if (toggle_recording(machine)) recording_started_ns_ = machine.now_ns();
-            update_title();
-            break;
-        case HostAction::toggle_mute:
-            bell_.set_muted(!bell_.muted());
-            say(bell_.muted() ? "Muted" : "Sound on");
-            break;
-        case HostAction::toggle_aspect:
-            aspect_ = !aspect_;
-            say(aspect_ ? "Shape: 4:3" : "Shape: square pixels");
-            redraw_needed_ = true;
-            break;
-        case HostAction::next_filter:
-            filter_ = next_filter(filter_);
-            say("Filter: " + std::string(filter_name(filter_)));
-            break;
-        case HostAction::toggle_pause:
-            if (paused_) {
-                set_pause(false);
-            } else {
-                pause_requested_ = !pause_requested_;
-            }
-            paused_by_focus_ = false;
-            break;
-        case HostAction::fast_forward:
-            if (!paused_) {
-                fast_forward_ = true;
-                messages_.set_status(Messages::Lasting::fast_forward, "Fast-forward");
-            }
-            break;
-        case HostAction::none:
-            break;
-    }
-}
-
-void WindowHost::take_screenshot(pc::Machine& machine) {
-    // The enlargement through the filter in force; by whole pixels where that gives the same.
-    const bool text = machine.video().mode() == pc::VideoMode::text;
-    const Size source = text ? Size{pc::text_image_width, pc::text_image_height}
-                             : Size{pc::screen_width, pc::screen_height};
-    const Size size{screenshot_width, screenshot_height};
-    const Filter filter = effective_filter(filter_, {0, 0, size.width, size.height}, source);
-    ArgbPicture enlarged;
-    if (filter != Filter::nearest) {
-        ScreenPicture screen;
-        screen.update(machine.video(), true);
-        Compositor scalers;
-        PictureScaler& scaler = scalers.scaler_for(filter);
-        scaler.prepare(source, size);
-        enlarged = {size.width, size.height,
-                    std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
-        scaler.scale(screen.pixels(), enlarged.pixels.data(), size.width);
-    }
-    for (const auto& path :
-         CaptureSession::take_screenshot(machine, filter != Filter::nearest ? &enlarged : nullptr))
-        out() << shown_name(path) << '\n';
-    out().flush();
-}
-
-void WindowHost::tell(const std::string& message) {
-    say(message);
-}
-
-void WindowHost::toggle_fullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
-    redraw_needed_ = true;
-}
-
-void WindowHost::update_title() {
-    shown_recording_ = recording();
-    std::string text = title;
-    if (shown_recording_) text += " [REC]";
-    if (paused_)
-        text += paused_frame_ > 0 ? " [paused at frame " + std::to_string(paused_frame_) + "]"
-                                  : " [paused]";
-    if (text == title_) return;
-    title_ = text;
-    SDL_SetWindowTitle(window_, title_.c_str());
-}
-
-void WindowHost::say(const std::string& text) {
-    messages_.say(text, wall_ns());
-}
-
 void WindowHost::set_pause(bool paused) {
     paused_ = paused;
     pause_requested_ = false;
@@ -524,190 +290,6 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
 void WindowHost::check_for_stop(pc::Machine& machine) {
     if (quit_signalled() && !machine.quit_requested() && !quit_held()) quit(machine);
     if (recording() != shown_recording_) update_title();
-}
-
-// --- The picture --------------------------------------------------------------------------
-
-Rect WindowHost::picture_rect(Size output, bool text) const {
-    const PictureShape shape = text ? text_shape(aspect_) : graphics_shape(aspect_);
-    return fit_picture(output, shape, options().integer_scale);
-}
-
-Frame WindowHost::begin_frame(bool& everything) {
-    if (renderer_ != nullptr) {
-        Size size;
-        if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0 ||
-            size.width <= 0 || size.height <= 0)
-            return {};
-        if (texture_ == nullptr || texture_size_ != size) {
-            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
-            texture_size_ = texture_ != nullptr ? size : Size{};
-            everything = true;
-            if (texture_ == nullptr) return {};
-        }
-        if (frame_size_ != size) {
-            frame_buffer_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
-            frame_size_ = size;
-            everything = true;
-        }
-        return {frame_buffer_.data(), size.width, size};
-    }
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return {};
-    const Size size{surface->w, surface->h};
-    if (surface != surface_ || size != surface_size_) everything = true;
-    surface_ = surface;
-    surface_size_ = size;
-    const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
-        frame_size_ = size;
-        return {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, size};
-    }
-    // A framebuffer of another layout: drawn here, converted as it is sent.
-    if (frame_size_ != size || frame_buffer_.empty()) {
-        frame_buffer_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
-        frame_size_ = size;
-        everything = true;
-    }
-    return {frame_buffer_.data(), size.width, size};
-}
-
-void WindowHost::send(const std::vector<Rect>& areas) {
-    std::vector<SDL_Rect> rects;
-    rects.reserve(areas.size());
-    for (const Rect& area : areas)
-        rects.push_back({area.x, area.y, area.width, area.height});
-    if (renderer_ != nullptr) {
-        for (const SDL_Rect& rect : rects)
-            SDL_UpdateTexture(texture_, &rect,
-                              frame_buffer_.data() +
-                                  static_cast<std::size_t>(rect.y) * frame_size_.width + rect.x,
-                              frame_size_.width * static_cast<int>(sizeof(std::uint32_t)));
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-        return;
-    }
-    if (!frame_buffer_.empty() && surface_->pixels != nullptr &&
-        surface_->format->format != SDL_PIXELFORMAT_RGB888 &&
-        surface_->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-        for (const SDL_Rect& rect : rects) {
-            auto* target = static_cast<std::uint8_t*>(surface_->pixels) +
-                           static_cast<std::size_t>(rect.y) * surface_->pitch +
-                           static_cast<std::size_t>(rect.x) * surface_->format->BytesPerPixel;
-            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888,
-                              frame_buffer_.data() +
-                                  static_cast<std::size_t>(rect.y) * frame_size_.width + rect.x,
-                              frame_size_.width * static_cast<int>(sizeof(std::uint32_t)),
-                              surface_->format->format, target, surface_->pitch);
-        }
-    }
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-}
-
-void WindowHost::resend() {
-    if (renderer_ != nullptr) {
-        if (texture_ == nullptr) return;
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    } else if (surface_ != nullptr && surface_ == SDL_GetWindowSurface(window_)) {
-        SDL_UpdateWindowSurface(window_);
-    }
-}
-
-void WindowHost::present(const pc::Machine& machine, bool blink_on) {
-    if (draw_changes(machine, blink_on)) send_drawn();
-}
-
-bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
-    const pc::Video& video = machine.video();
-    const bool text = video.mode() == pc::VideoMode::text;
-    if (!first_picture_shown_) redraw_needed_ = true;
-    const bool screen_moved = redraw_needed_ || video.generation() != shown_generation_ ||
-                              text != shown_text_mode_ ||
-                              (text && video.cursor_shown() && blink_on != shown_blink_on_);
-    // The mark runs with Ctrl+F7's recording, else with the whole run's.
-    if (recording())
-        messages_.set_status(
-            Messages::Lasting::recording,
-            running_time(machine.now_ns() - (toggled_recording() ? recording_started_ns_ : 0)));
-    else
-        messages_.set_status(Messages::Lasting::recording, "");
-    const std::int64_t now = wall_ns();
-    if (!keys_line_said_) {
-        keys_line_said_ = true;
-        messages_.say(keys_line, now);
-    }
-    if (!screen_moved) {
-        // Nothing on the screen moved: only the messages may have.
-        const std::vector<MessageBox> boxes =
-            messages_.layout(frame_size_, compositor_.picture(), now);
-        if (boxes == message_boxes_) {
-            if (resend_needed_) resend();
-            resend_needed_ = false;
-            return false;
-        }
-    }
-    bool everything = redraw_needed_;
-    const Frame frame = begin_frame(everything);
-    if (frame.pixels == nullptr) {
-        // Minimised: nothing to draw on; restoring the window asks for the picture again.
-        redraw_needed_ = false;
-        return false;
-    }
-    const Rect picture = picture_rect(frame.size, text);
-    compositor_.set_layout(frame.size, picture, filter_);
-    message_boxes_ = messages_.layout(frame.size, picture, now);
-    static const std::vector<Rect> no_changes;
-    const std::vector<Rect>& changes = screen_moved ? screen_.update(video, blink_on) : no_changes;
-    if (screen_moved) {
-        shown_generation_ = video.generation();
-        shown_text_mode_ = text;
-        shown_blink_on_ = blink_on;
-    }
-    if (!notice_reported_ && machine.key_waits() >= 1) notice_due_ = true;
-    const std::vector<Rect>& areas =
-        compositor_.draw(frame, screen_, changes, message_boxes_, everything);
-    redraw_needed_ = false;
-    if (resend_needed_) {
-        // Everything goes again: what the window system lost, and what changed.
-        to_send_.assign(1, {0, 0, frame.size.width, frame.size.height});
-        resend_needed_ = false;
-    } else {
-        to_send_ = rectangles_to_send(areas);
-    }
-    if (to_send_.empty() && renderer_ == nullptr && SDL_MUSTLOCK(surface_))
-        SDL_UnlockSurface(surface_);
-    return !to_send_.empty();
-}
-
-void WindowHost::send_drawn() {
-    send(to_send_);
-    to_send_.clear();
-    last_present_wall_ns_ = wall_ns();
-    ++presents_;
-    if (!first_picture_shown_) {
-        first_picture_shown_ = true;
-        report_time("first picture shown");
-    }
-    if (notice_due_ && !notice_reported_) {
-        notice_reported_ = true;
-        report_time("notice shown");
-    }
-    if (present_observer_) present_observer_();
-}
-
-std::vector<std::uint32_t> WindowHost::redraw_from_nothing(Size& size) const {
-    size = frame_size_;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
-    Compositor fresh;
-    fresh.set_layout(size, compositor_.picture(), filter_);
-    fresh.draw({pixels.data(), size.width, size}, screen_, {}, message_boxes_, true);
-    return pixels;
 }
 
 }  // namespace velvetreel::host::window

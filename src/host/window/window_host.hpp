@@ -70,6 +70,8 @@ class WindowHost final : public CaptureSession {
   private:
     explicit WindowHost(const Options& options);
     bool create(std::string& error);
+    // SDL's video, with the hints the window needs; false when there is no display to show on.
+    bool start_video(std::string& error);
     bool create_renderer(std::string& error);
 
     void pump_events(pc::Machine& machine);
