@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child_run.hpp"
 #include "support/headless_run.hpp"
 
 extern char** environ;
@@ -174,6 +175,31 @@ TEST(HeadlessRun, AMovieWithoutFfmpegIsRefusedNamingWhatIsMissing) {
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_NE(result.err.find("ffmpeg"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "show.mp4"));
+}
+
+// --help as a terminal shows it: folded to its width; into a pipe or a file, to 80.
+TEST(HeadlessRun, HelpFoldsToTheTerminalItIsShownOn) {
+    const auto widest_line = [](const std::string& text) {
+        std::size_t widest = 0, start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            widest = std::max(widest, end - start);
+        return widest;
+    };
+    struct Case {
+        std::optional<unsigned short> terminal_columns;
+        std::size_t widest_from, widest_to;
+    };
+    for (const Case c : {Case{80, 75, 80}, Case{96, 90, 96}, Case{std::nullopt, 75, 80}}) {
+        SCOPED_TRACE(c.terminal_columns ? std::to_string(*c.terminal_columns) : "a pipe");
+        ChildSetup setup;
+        setup.args = {"--help"};
+        setup.terminal_columns = c.terminal_columns;
+        const auto result = run_child(setup);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_NE(result.out.find("Keys of the show:\n"), std::string::npos);
+        EXPECT_GE(widest_line(result.out), c.widest_from);
+        EXPECT_LE(widest_line(result.out), c.widest_to);
+    }
 }
 
 TEST(HeadlessRun, HelpAndVersionGoToStandardOutput) {

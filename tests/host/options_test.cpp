@@ -140,10 +140,10 @@ TEST(HostOptions, HelpAndVersion) {
 
 // The line of --help that names `option`, and the lines of its text after it.
 std::string help_entry(const std::string& help, const OptionInfo& option) {
-    const auto at = help.find("  " + std::string(option.name));
+    const auto at = help.find("\n  " + std::string(option.name));
     const auto short_at = option.short_name.empty()
                               ? std::string::npos
-                              : help.find("  " + std::string(option.short_name) + ", ");
+                              : help.find("\n  " + std::string(option.short_name) + ", ");
     const auto start = std::min(at, short_at);
     if (start == std::string::npos) return {};
     auto end = help.find("\n  -", start + 1);
@@ -199,6 +199,68 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
             }
         }
     }
+}
+
+// --help folds to the width it is given, between words: every width holds the same words in the
+// same order, and no line is longer than the width.
+TEST(HostOptions, HelpFoldsToItsWidthBetweenWords) {
+    const auto words = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::string word;
+        for (const char c : text + ' ') {
+            if (!std::isspace(static_cast<unsigned char>(c))) {
+                word += c;
+            } else if (!word.empty()) {
+                all.push_back(word);
+                word.clear();
+            }
+        }
+        return all;
+    };
+    const auto widest_line = [](const std::string& text) {
+        std::size_t widest = 0, start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            widest = std::max(widest, end - start);
+        return widest;
+    };
+    const std::vector<std::string> unfolded = words(help_text(100));
+    struct Case {
+        std::size_t columns, widest_allowed;
+    };
+    for (const Case c : {Case{80, 80}, Case{60, 60}, Case{72, 72}, Case{40, 60}, Case{200, 100}}) {
+        SCOPED_TRACE(c.columns);
+        const std::string help = help_text(c.columns);
+        EXPECT_LE(widest_line(help), c.widest_allowed);
+        EXPECT_GT(widest_line(help), c.widest_allowed - 8) << "folded narrower than it may be";
+        EXPECT_EQ(words(help), unfolded);
+    }
+    EXPECT_EQ(help_text(), help_text(80));
+}
+
+// The keys a viewer needs, the show's own among them, and how to leave.
+TEST(HostOptions, HelpListsTheShowsKeysAndTheWindows) {
+    const std::string help = help_text(80);
+    const auto keys_at = help.find("\nKeys of the show:\n");
+    ASSERT_NE(keys_at, std::string::npos);
+    for (const char* line :
+         {"  any key                 leave the opening notice\n",
+          "  Z or F9                 toggle singing\n", "  X or F10                toggle playing",
+          "  C or F7                 hold a long note, while singing\n",
+          "  Space                   stop singing and playing\n",
+          "  ? or /                  the help box; Enter closes it\n",
+          "  Esc                     end the show: the candle is blown out, then the\n",
+          "  F1                      leave at once\n",
+          "  Alt+Enter               toggle fullscreen\n", "  Alt+F12, held           fast-forward",
+          "  Ctrl+F12                the next filter"})
+        EXPECT_NE(help.find(line, keys_at), std::string::npos) << line;
+    EXPECT_EQ(show_keys().size(), 8u);
+#ifdef VELVETREEL_MANUAL_PAGE  // the web build makes no manual page
+    std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
+    const std::string manual{std::istreambuf_iterator<char>(manual_file), {}};
+    for (const ShowKeyInfo& key : show_keys())
+        EXPECT_NE(manual.find(".TP\n" + std::string(key.keys) + "\n"), std::string::npos)
+            << key.keys;
+#endif
 }
 
 TEST(HostOptions, HelpAndTheManualSayWhatEachExitStatusMeans) {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +41,21 @@ RunningChild::RunningChild(const ChildSetup& setup, const std::string& program) 
 
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    if (setup.terminal_columns) {
+        // The pipe's place taken by a pseudo-terminal: the test reads its master end.
+        ::close(out[0]);
+        ::close(out[1]);
+        out[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (out[0] < 0 || ::grantpt(out[0]) != 0 || ::unlockpt(out[0]) != 0) return;
+        out[1] = ::open(::ptsname(out[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (out[1] < 0) return;
+        termios raw{};
+        ::tcgetattr(out[1], &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(out[1], TCSANOW, &raw);
+        const winsize size{24, *setup.terminal_columns, 0, 0};
+        ::ioctl(out[1], TIOCSWINSZ, &size);
+    }
     if (setup.unread_standard_output) {
         // The test's reading end stays open and unread: the pipe, shrunk to a page and filled,
         // blocks the child's first write to it.

@@ -23,6 +23,9 @@ struct ChildSetup {
     std::optional<std::filesystem::path> standard_output;
     // Standard output into a pipe nobody reads, this many bytes of it already full.
     bool unread_standard_output = false;
+    // Standard output a terminal this many characters wide (a pseudo-terminal, raw, read by
+    // the test as a pipe would be).
+    std::optional<unsigned short> terminal_columns;
     bool own_process_group = false;            // as a terminal's foreground job is
     std::vector<std::string> unset_variables;  // of the environment
 };

@@ -311,7 +311,7 @@ TEST_F(PictureToolTest, HelpListsEveryCommandOptionColourAndRule) {
         EXPECT_NE(help.find("  " + rule.name + ": "), std::string::npos) << rule.name;
     std::size_t start = 0;
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
-        EXPECT_LE(end - start, 98u) << help.substr(start, end - start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
 TEST_F(PictureToolTest, TheManualPageFormatsCleanlyAndNamesEveryCommandAndRule) {

@@ -1,6 +1,6 @@
 // velvetreel-write-manual: the manual page, its option and exit status sections made from the
 // program's own tables. Usage: velvetreel-write-manual TEMPLATE OUT; the template's lines
-// `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
+// `.\" SHOW KEYS`, `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
 #include <string>
 #include <string_view>
 
@@ -35,6 +35,17 @@ std::string option_section() {
     return out;
 }
 
+std::string show_key_section() {
+    std::string out;
+    for (const auto& key : velvetreel::host::show_keys()) {
+        out += ".TP\n" + roff(key.keys) + "\n";
+        std::string text(key.text);
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        out += roff(text) + ".\n";
+    }
+    return out;
+}
+
 std::string exit_status_section() {
     std::string out;
     for (const auto& exit : velvetreel::host::exit_statuses()) {
@@ -49,7 +60,8 @@ std::string exit_status_section() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return velvetreel::manual::write_manual_page(
-        argc, argv, "velvetreel-write-manual",
-        {{".\\\" OPTIONS", option_section()}, {".\\\" EXIT STATUS", exit_status_section()}});
+    return velvetreel::manual::write_manual_page(argc, argv, "velvetreel-write-manual",
+                                                 {{".\\\" SHOW KEYS", show_key_section()},
+                                                  {".\\\" OPTIONS", option_section()},
+                                                  {".\\\" EXIT STATUS", exit_status_section()}});
 }

@@ -1,5 +1,7 @@
 // velvetreel-picture: converts the scene between its editable PNG and the four plane files, and
 // draws the sheet, the blank template, the previews and the icons.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "display/scene_layout.hpp"
+#include "host/system/standard_streams.hpp"
 #include "icon.hpp"
 #include "output_files.hpp"
 #include "picture_format.hpp"
@@ -150,7 +153,7 @@ int run(const std::vector<std::string>& args) {
         } else if (word == "--") {
             options_ended = true;
         } else if (word == "--help" || word == "-h") {
-            return print(help_text());
+            return print(help_text(velvetreel::host::terminal_columns(STDOUT_FILENO).value_or(80)));
         } else if (word == "--version") {
             return print(version_text());
         } else if (word == "--keep-going") {

@@ -1,5 +1,6 @@
 #include "tool_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,10 +74,10 @@ constexpr std::array<ToolOptionInfo, 3> options = {{
     {"", "--version", "show the version and exit"},
 }};
 
-constexpr std::size_t line_width = 98, text_column = 26;
+constexpr std::size_t text_column = 26;
 
 // "  left      text folded at the text column".
-std::string entry(const std::string& left, const std::string& text) {
+std::string entry(const std::string& left, const std::string& text, std::size_t line_width) {
     std::string line = left;
     if (line.size() + 1 >= text_column) {
         line += '\n';
@@ -85,6 +86,26 @@ std::string entry(const std::string& left, const std::string& text) {
         line.append(text_column - line.size(), ' ');
     }
     return line + wrapped(text, line_width - text_column, text_column, line_width) + '\n';
+}
+
+// The sixteen colours in as many columns of 24 characters as the width holds, four or two.
+std::string colour_table(std::size_t line_width) {
+    constexpr std::size_t cell_width = 24;
+    const int columns = line_width >= 4 * cell_width ? 4 : 2, rows = 16 / columns;
+    std::string table;
+    for (int row = 0; row < rows; ++row) {
+        std::string line;
+        for (int column = 0; column < columns; ++column) {
+            const int colour = column * rows + row;
+            std::string cell = (colour < 10 ? "   " : "  ") + std::to_string(colour) + " " +
+                               colour_name(pc::standard_colours[static_cast<std::size_t>(colour)]) +
+                               " " + std::string(colour_word(colour));
+            if (column + 1 < columns) cell.resize(cell_width, ' ');
+            line += cell;
+        }
+        table += line + '\n';
+    }
+    return table;
 }
 
 }  // namespace
@@ -108,53 +129,45 @@ std::string_view colour_word(int colour) {
     return colour_words[static_cast<std::size_t>(colour & 15)];
 }
 
-std::string help_text() {
-    std::string help =
-        "Usage: velvetreel-picture [OPTION]... COMMAND ARGUMENT...\n"
-        "Converts velvetreel's scene between the PNG it is painted in and the four plane files "
-        "the\nprogram loads, and draws the pictures that help paint a new one.\n"
-        "\n" +
-        wrapped(
-            "The scene is a 320 x 200 indexed PNG painted in the 16 standard colours below: "
-            "each pixel's colour, in whatever order the PNG's palette lists them, is the "
-            "attribute the display shows.",
-            line_width, 0, line_width) +
-        "\n\nCommands:\n";
+std::string help_text(std::size_t columns) {
+    // Narrower leaves a command's text no room beside it; wider is hard to read.
+    const std::size_t line_width = std::clamp<std::size_t>(columns, 64, 100);
+    const auto paragraph = [&](std::string_view text) {
+        return wrapped(text, line_width, 0, line_width) + '\n';
+    };
+    std::string help = "Usage: velvetreel-picture [OPTION]... COMMAND ARGUMENT...\n" +
+                       paragraph(
+                           "Converts velvetreel's scene between the PNG it is painted in "
+                           "and the four plane files the program loads, and draws the "
+                           "pictures that help paint a new one.") +
+                       '\n' +
+                       paragraph(
+                           "The scene is a 320 x 200 indexed PNG painted in the 16 "
+                           "standard colours below: each pixel's colour, in whatever order "
+                           "the PNG's palette lists them, is the attribute the display "
+                           "shows.") +
+                       "\nCommands:\n";
     for (const CommandInfo& command : command_table())
-        help += entry("  " + command.name + " " + command.arguments, command.text);
+        help += entry("  " + command.name + " " + command.arguments, command.text, line_width);
     help += "\nOptions:\n";
     for (const ToolOptionInfo& option : options) {
         std::string left = "  ";
         if (!option.short_name.empty()) left += std::string(option.short_name) + ", ";
-        help += entry(left + std::string(option.name), std::string(option.text));
+        help += entry(left + std::string(option.name), std::string(option.text), line_width);
     }
-    help += "\nThe 16 standard colours:\n";
-    for (int row = 0; row < 4; ++row) {
-        std::string line;
-        for (int column = 0; column < 4; ++column) {
-            const int colour = column * 4 + row;
-            std::string cell = (colour < 10 ? "   " : "  ") + std::to_string(colour) + " " +
-                               colour_name(pc::standard_colours[static_cast<std::size_t>(colour)]) +
-                               " " + std::string(colour_word(colour));
-            if (column < 3) cell.resize(24, ' ');
-            line += cell;
-        }
-        help += line + '\n';
-    }
+    help += "\nThe 16 standard colours:\n" + colour_table(line_width);
     help += "\nThe scene's rules, which to-planes checks:\n";
     for (const SceneRule& rule : scene_rules())
         help += "  " + wrapped(rule.name + ": " + rule.text, line_width - 2, 4, line_width) + '\n';
     help += '\n' +
-            wrapped(
+            paragraph(
                 "Every output is written whole or not at all: a full disk or a file size "
-                "limit leaves the files that were there as they were.",
-                line_width, 0, line_width) +
-            '\n' +
-            wrapped(
+                "limit leaves the files that were there as they were. Each command names "
+                "the files it wrote on standard output.") +
+            paragraph(
                 "Exit status: 0, or 1 when a file cannot be read or written or the scene "
-                "breaks a rule (without --keep-going), or 2 when the command line is wrong.",
-                line_width, 0, line_width) +
-            '\n';
+                "breaks a rule (without --keep-going), or 2 when the command line is "
+                "wrong.");
     return help;
 }
 

@@ -2,6 +2,7 @@
 // the parser, --help and the manual page are all made.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ const CommandInfo* find_command(std::string_view name);
 // "light cyan" for 11.
 std::string_view colour_word(int colour);
 
-std::string help_text();
+// --help, folded to lines of at most `columns` characters (taken between 64 and 100).
+std::string help_text(std::size_t columns = 80);
 std::string version_text();
 
 }  // namespace velvetreel::picture

@@ -81,7 +81,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     const ParseResult parsed =
         parse_options(args, default_config_file(Environment::of_this_process()));
     if (std::holds_alternative<ShowHelp>(parsed)) {
-        out << help_text();
+        out << help_text(terminal_columns(out).value_or(80));
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {

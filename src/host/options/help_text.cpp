@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "host/options/options.hpp"
@@ -5,51 +7,95 @@
 
 namespace velvetreel::host {
 
-std::string help_text() {
-    constexpr std::size_t width = 98, indent = 26;
-    std::string help =
-        "Usage: velvetreel [OPTION]... [--] [SPEED]\n"
-        "A self-running animated music video for the 1989 PC, on an emulated EGA/VGA PC.\n"
-        "SPEED, the program's own argument, is the number of delay page copies per frame.\n";
+namespace {
+
+constexpr std::array<ShowKeyInfo, 8> show_key_table = {{
+    {"any key", "leave the opening notice"},
+    {"Z or F9", "toggle singing"},
+    {"X or F10", "toggle playing (the first time also starts the caption's timer)"},
+    {"C or F7", "hold a long note, while singing"},
+    {"Space", "stop singing and playing"},
+    {"? or /", "the help box; Enter closes it"},
+    {"Esc", "end the show: the candle is blown out, then the closing titles"},
+    {"F1", "leave at once"},
+}};
+
+struct WindowKeyText {
+    std::string_view keys;
+    std::string_view text;
+};
+
+constexpr std::array<WindowKeyText, 8> window_key_table = {{
+    {"Alt+Enter", "toggle fullscreen"},
+    {"Ctrl+F5", "screenshot: two PNG files in the capture directory"},
+    {"Ctrl+F7", "start or stop a recording into the capture directory"},
+    {"Pause, Alt+Pause", "pause and resume (keys typed while paused are kept and typed on resume)"},
+    {"Alt+F12, held", "fast-forward"},
+    {"Ctrl+F8", "mute and unmute the bell"},
+    {"Ctrl+F11", "the 4:3 shape on and off"},
+    {"Ctrl+F12", "the next filter: nearest, sharp, linear, crt"},
+}};
+
+// "  left                    text folded to the width, under itself".
+std::string entry(const std::string& left, std::string_view text, std::size_t indent,
+                  std::size_t width) {
+    std::string line = left;
+    if (line.size() + 1 >= indent) {
+        line += '\n';
+        line.append(indent, ' ');
+    } else {
+        line.append(indent - line.size(), ' ');
+    }
+    return line + wrapped(text, width - indent, indent, width) + '\n';
+}
+
+std::string option_entry(const OptionInfo& option, std::size_t indent, std::size_t width) {
+    std::string left = "  " + std::string(option.name);
+    if (!option.short_name.empty())
+        left = "  " + std::string(option.short_name) + ", " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    std::string text(option.text);
+    if (!option.default_value.empty()) text += " (" + std::string(option.default_value) + ")";
+    return entry(left, text, indent, width);
+}
+
+}  // namespace
+
+std::span<const ShowKeyInfo> show_keys() {
+    return show_key_table;
+}
+
+std::string help_text(std::size_t columns) {
+    // Narrower leaves an option's text no room beside its name; wider is hard to read.
+    const std::size_t width = std::clamp<std::size_t>(columns, 60, 100);
+    // The texts' column, nearer the names when narrow, so that the longest word (a path of 38
+    // characters) still fits beside it.
+    const std::size_t indent = std::clamp<std::size_t>(width - 40, 20, 26);
+    const auto paragraph = [&](std::string_view text) {
+        return wrapped(text, width, 0, width) + '\n';
+    };
+    std::string help = "Usage: velvetreel [OPTION]... [--] [SPEED]\n" +
+                       paragraph(
+                           "A self-running animated music video for the 1989 PC, on an "
+                           "emulated EGA/VGA PC. SPEED, the program's own argument, is the "
+                           "number of delay page copies per frame; options go before it.");
     for (const OptionGroup group : option_groups) {
         help += '\n';
         help += group_title(group);
         help += ":\n";
-        for (const OptionInfo& option : option_table()) {
-            if (option.group != group) continue;
-            std::string left = "  " + std::string(option.name);
-            if (!option.short_name.empty())
-                left = "  " + std::string(option.short_name) + ", " + std::string(option.name);
-            if (!option.value.empty()) left += " " + std::string(option.value);
-            help += left;
-            if (left.size() + 1 >= indent) {
-                help += '\n';
-                help.append(indent, ' ');
-            } else {
-                help.append(indent - left.size(), ' ');
-            }
-            std::string text(option.text);
-            if (!option.default_value.empty())
-                text += " (" + std::string(option.default_value) + ")";
-            help += wrapped(text, width - indent, indent, width);
-            help += '\n';
-        }
+        for (const OptionInfo& option : option_table())
+            if (option.group == group) help += option_entry(option, indent, width);
     }
-    help += R"(
-Keys of the window, never seen by the program: Alt+Enter fullscreen, Ctrl+F5 screenshot,
-Ctrl+F7 start/stop recording, Pause or Alt+Pause pause/resume (keys typed while paused are kept
-and typed on resume), Alt+F12 held fast-forward, Ctrl+F8 mute, Ctrl+F11 the 4:3 shape on/off,
-Ctrl+F12 the next filter.
-)";
+    help += "\nKeys of the show:\n";
+    for (const ShowKeyInfo& key : show_key_table)
+        help += entry("  " + std::string(key.keys), key.text, indent, width);
+    help += "\nKeys of the window, never seen by the program:\n";
+    for (const WindowKeyText& key : window_key_table)
+        help += entry("  " + std::string(key.keys), key.text, indent, width);
     help += "\nExit status:\n";
     constexpr std::size_t status_indent = 6;
-    for (const ExitStatusInfo& exit : exit_statuses()) {
-        const std::string left = "  " + std::to_string(exit.status);
-        help += left;
-        help.append(status_indent - left.size(), ' ');
-        help += wrapped(exit.text, width - status_indent, status_indent, width);
-        help += '\n';
-    }
+    for (const ExitStatusInfo& exit : exit_statuses())
+        help += entry("  " + std::to_string(exit.status), exit.text, status_indent, width);
     return help;
 }
 

@@ -130,7 +130,15 @@ struct ExitStatusInfo {
 };
 std::span<const ExitStatusInfo> exit_statuses();
 
-std::string help_text();
+// The show's own keys, which the program reads, as --help and the manual page list them.
+struct ShowKeyInfo {
+    std::string_view keys;  // "Z or F9"
+    std::string_view text;
+};
+std::span<const ShowKeyInfo> show_keys();
+
+// --help, folded to lines of at most `columns` characters (taken between 60 and 100).
+std::string help_text(std::size_t columns = 80);
 
 // Parses "HH:MM:SS.hh".
 std::optional<pc::TimeOfDay> parse_clock(std::string_view text);

@@ -1,5 +1,6 @@
 #include "host/system/standard_streams.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,23 @@ int standard_output_error(const std::ostream& out) {
     if (const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf()))
         return buffer->error();
     return 0;
+}
+
+}  // namespace velvetreel::host
+
+namespace velvetreel::host {
+
+std::optional<std::size_t> terminal_columns(int fd) {
+    winsize size{};
+    if (::isatty(fd) == 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return std::nullopt;
+    return size.ws_col;
+}
+
+std::optional<std::size_t> terminal_columns(const std::ostream& out) {
+    const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
+    if (buffer == nullptr) return std::nullopt;
+    return terminal_columns(buffer->descriptor());
 }
 
 }  // namespace velvetreel::host

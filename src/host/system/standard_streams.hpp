@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <streambuf>
 
 namespace velvetreel::host {
@@ -14,6 +16,7 @@ class DescriptorBuffer final : public std::streambuf {
 
     // errno of the first write that failed, 0 while none has.
     int error() const { return error_; }
+    int descriptor() const { return fd_; }
 
   protected:
     int_type overflow(int_type c) override;
@@ -34,5 +37,10 @@ void use_descriptor_buffers();
 // The reason standard output could not be written: errno of the failed write, or 0 when it is
 // not known (the stream is not one of ours, or nothing failed).
 int standard_output_error(const std::ostream& out);
+
+// How many characters wide the terminal `out` (or descriptor `fd`) writes to is; none when it
+// writes to no terminal.
+std::optional<std::size_t> terminal_columns(const std::ostream& out);
+std::optional<std::size_t> terminal_columns(int fd);
 
 }  // namespace velvetreel::host
