@@ -297,8 +297,9 @@ TEST(Previews, EachShowsEveryAttributeInTheColourItsPaletteGivesIt) {
     const auto files = preview_files(picture);
     for (const auto& [name, palette] : palettes) {
         SCOPED_TRACE(name);
-        const auto found = std::find_if(files.begin(), files.end(),
-                                        [&](const OutputFile& f) { return f.name == name; });
+        const auto found =
+            std::find_if(files.begin(), files.end(),
+                         [&name = name](const OutputFile& f) { return f.name == name; });
         ASSERT_NE(found, files.end());
         const Rgba image = rgb_of(found->bytes);
         ASSERT_EQ(image.width, 640u);

@@ -180,9 +180,11 @@ TEST(NearestScaler, TakesTheSourcePixelEachCentreFallsInAsSdlStepsIt) {
 }
 
 TEST(LinearScaler, BlendsDownThenAcrossRoundingOnlyAtTheEndAsSdlDoes) {
-    for (const auto& [source, output] :
+    for (const auto& [source_size, output_size] :
          {std::pair{Size{640, 200}, Size{960, 720}}, std::pair{Size{320, 200}, Size{1067, 800}},
           std::pair{Size{320, 200}, Size{250, 170}}}) {
+        // Named copies: clang 14 cannot capture a structured binding in a lambda.
+        const Size source = source_size, output = output_size;
         Scaler scaler(Smoothing::linear);
         scaler.prepare(source, output);
         const Pixels in = noise(source, 31);
