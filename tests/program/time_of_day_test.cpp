@@ -102,7 +102,7 @@ TEST(HundredthsUntilTextChanges, CountsToTheNextHalfSecondOrMidnight) {
         EXPECT_EQ(hundredths_until_text_changes(time), hundredths) << time.total_hundredths();
         // The text indeed stays until then and changes there.
         const auto text = time_of_day_text(time);
-        const auto later = [&](std::int64_t h) {
+        const auto later = [&time = time](std::int64_t h) {
             return time_of_day_text(pc::TimeOfDay::from_hundredths(time.total_hundredths() + h));
         };
         EXPECT_EQ(later(hundredths - 1), text);
