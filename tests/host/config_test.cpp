@@ -8,16 +8,12 @@
 #include "host/launch/command_line.hpp"
 #include "host/options/options.hpp"
 #include "support/headless_run.hpp"
+#include "support/option_words.hpp"
 
 namespace velvetreel::host {
 namespace {
 
 using std::filesystem::path;
-
-ParseResult parse(const std::vector<std::string>& words, const std::optional<path>& fallback = {}) {
-    const std::vector<std::string_view> views(words.begin(), words.end());
-    return parse_options(views, fallback);
-}
 
 Options parsed(const std::vector<std::string>& words, const std::optional<path>& fallback = {}) {
     auto result = parse(words, fallback);

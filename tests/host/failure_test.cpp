@@ -20,22 +20,12 @@
 #include "support/child_run.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
+#include "support/files.hpp"
 
 namespace velvetreel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string file_bytes(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 bool waits_for(const std::filesystem::path& file, std::chrono::milliseconds longest) {
     const auto until = std::chrono::steady_clock::now() + longest;

@@ -15,18 +15,12 @@
 
 #include "support/child_run.hpp"
 #include "support/headless_run.hpp"
+#include "support/files.hpp"
 
 extern char** environ;
 
 namespace velvetreel::testing {
 namespace {
-
-std::string file_bytes(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
 
 TEST(HeadlessShots, WaitsAndTheExitOfTheDisplayErrorRun) {
     const auto dir = fresh_directory("display-error");

@@ -11,14 +11,10 @@
 
 #include "host/options/options.hpp"
 #include "host/system/text_util.hpp"
+#include "support/option_words.hpp"
 
 namespace velvetreel::host {
 namespace {
-
-ParseResult parse(const std::vector<std::string>& words) {
-    const std::vector<std::string_view> views(words.begin(), words.end());
-    return parse_options(views);
-}
 
 Options parsed(const std::vector<std::string>& words) {
     auto result = parse(words);

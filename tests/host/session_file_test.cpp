@@ -12,27 +12,13 @@
 #include "host/options/options.hpp"
 #include "host/options/session_file.hpp"
 #include "support/headless_run.hpp"
+#include "support/files.hpp"
+#include "support/option_words.hpp"
 
 namespace velvetreel::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-ParseResult parse(const std::vector<std::string>& words) {
-    const std::vector<std::string_view> views(words.begin(), words.end());
-    return parse_options(views);
-}
 
 TEST(SessionFile, SettingsArgumentAndItemsOverLines) {
     const SessionFile session = parse_session_file(
@@ -90,7 +76,7 @@ TEST(KeyLog, KeysOfOneMomentMakeOneItemAndTwoWaitsTwo) {
 
 TEST(SessionOptions, ReplaySetsTheRunsSettingsAndKeys) {
     const fs::path dir = testing::fresh_directory("replay-options");
-    write_file(dir / "s.keys",
+    testing::write_file(dir / "s.keys",
                "clock 21:30:00.00\nmachine-speed 2\nargument 12\nwait:Enter 30:X\n");
     const auto result = parse({"--replay", (dir / "s.keys").string()});
     ASSERT_TRUE(std::holds_alternative<Options>(result));
@@ -116,10 +102,10 @@ TEST(SessionOptions, ReplaySetsTheRunsSettingsAndKeys) {
 
 TEST(SessionOptions, BadFilesAndDoubleKeysAreRefused) {
     const fs::path dir = testing::fresh_directory("replay-refused");
-    write_file(dir / "bad-clock.keys", "clock 25:00:00.00\n");
-    write_file(dir / "bad-item.keys", "wait:Enter 30:Nope\n");
-    write_file(dir / "bad-line.keys", "wait:Enter\nspeed 3\n");
-    write_file(dir / "good.keys", "wait:Enter\n");
+    testing::write_file(dir / "bad-clock.keys", "clock 25:00:00.00\n");
+    testing::write_file(dir / "bad-item.keys", "wait:Enter 30:Nope\n");
+    testing::write_file(dir / "bad-line.keys", "wait:Enter\nspeed 3\n");
+    testing::write_file(dir / "good.keys", "wait:Enter\n");
     const std::string good = (dir / "good.keys").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--replay", (dir / "missing.keys").string()}, "cannot read"},
@@ -153,7 +139,7 @@ TEST(SessionReplay, ASavedRunReplaysToTheSameScreens) {
          "--save-keys", (dir / "run.keys").string(), "--shot", "60=" + (dir / "a60.txt").string(),
          "--shot", "final=" + (dir / "a-final.txt").string(), "--", "2"});
     ASSERT_EQ(first.exit_status, 0) << first.err;
-    const std::string saved = read_file(dir / "run.keys");
+    const std::string saved = testing::file_bytes(dir / "run.keys");
     EXPECT_NE(saved.find("clock 07:08:09.10"), std::string::npos) << saved;
     EXPECT_NE(saved.find("argument 2"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nwait:Enter\n20:X\n45:z\n"), std::string::npos) << saved;
@@ -164,9 +150,9 @@ TEST(SessionReplay, ASavedRunReplaysToTheSameScreens) {
          (dir / "again.keys").string(), "--shot", "60=" + (dir / "b60.txt").string(), "--shot",
          "final=" + (dir / "b-final.txt").string()});
     ASSERT_EQ(again.exit_status, 0) << again.err;
-    EXPECT_EQ(read_file(dir / "a60.txt"), read_file(dir / "b60.txt"));
-    EXPECT_EQ(read_file(dir / "a-final.txt"), read_file(dir / "b-final.txt"));
-    EXPECT_EQ(read_file(dir / "again.keys"), saved);
+    EXPECT_EQ(testing::file_bytes(dir / "a60.txt"), testing::file_bytes(dir / "b60.txt"));
+    EXPECT_EQ(testing::file_bytes(dir / "a-final.txt"), testing::file_bytes(dir / "b-final.txt"));
+    EXPECT_EQ(testing::file_bytes(dir / "again.keys"), saved);
     fs::remove_all(dir);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const StepRunner just_run = [](const std::function<void()>& step) { step(); };
+const StepRunner run_at_once = [](const std::function<void()>& step) { step(); };
 
 picture::Picture committed_scene() {
     return picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
@@ -25,7 +25,7 @@ struct LoadedScene : ScreenTest {
     SpriteTable sprites;
     void SetUp() override {
         ScreenTest::SetUp();
-        load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
+        load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, run_at_once);
     }
     std::vector<int> page() { return page_picture(video, 0); }
     void put(Sprite s) { screen.put_sprite(info(s).put_x, info(s).put_y, sprites.buffer(s)); }

@@ -20,12 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes_of;
+using testing::committed_scene;
 using testing::run_tool;
 using testing::ToolRun;
 using testing::tree_of;
 using testing::write_bytes;
-
-const fs::path committed_scene = fs::path(VELVETREEL_DATA_DIR) / "scene.png";
 
 void write_plane_set(const fs::path& directory, const Picture& picture) {
     fs::create_directories(directory);

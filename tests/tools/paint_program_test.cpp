@@ -17,10 +17,9 @@ namespace velvetreel::picture {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::committed_scene;
 using testing::run_tool;
 using testing::ToolRun;
-
-const fs::path committed_scene = fs::path(VELVETREEL_DATA_DIR) / "scene.png";
 
 struct PaintProgramTest : testing::ScratchTest {
     void SetUp() override {

@@ -24,13 +24,13 @@ namespace velvetreel::picture {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::committed_scene;
 using testing::bytes_of;
 using testing::run_tool;
 using testing::ToolRun;
 using testing::write_bytes;
 
 const fs::path data_directory = VELVETREEL_DATA_DIR;
-const fs::path committed_scene = data_directory / "scene.png";
 
 // A true-colour PNG, which the tool must refuse.
 void write_rgb_png(const fs::path& path, int w, int h) {

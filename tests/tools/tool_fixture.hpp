@@ -25,6 +25,9 @@ namespace velvetreel::testing {
 
 namespace fs = std::filesystem;
 
+// The scene as the project keeps it: data/scene.png.
+inline const fs::path committed_scene = fs::path(VELVETREEL_DATA_DIR) / "scene.png";
+
 inline std::vector<std::uint8_t> bytes_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
