@@ -18,9 +18,9 @@
 
 #include "host/capture/recorder.hpp"
 #include "support/child_run.hpp"
+#include "support/files.hpp"
 #include "support/headless_run.hpp"
 #include "support/picture_files.hpp"
-#include "support/files.hpp"
 
 namespace velvetreel::testing {
 namespace {

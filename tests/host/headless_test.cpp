@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "support/child_run.hpp"
-#include "support/headless_run.hpp"
 #include "support/files.hpp"
+#include "support/headless_run.hpp"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 
 #include "host/options/options.hpp"
 #include "host/options/session_file.hpp"
-#include "support/headless_run.hpp"
 #include "support/files.hpp"
+#include "support/headless_run.hpp"
 #include "support/option_words.hpp"
 
 namespace velvetreel::host {
@@ -77,7 +77,7 @@ TEST(KeyLog, KeysOfOneMomentMakeOneItemAndTwoWaitsTwo) {
 TEST(SessionOptions, ReplaySetsTheRunsSettingsAndKeys) {
     const fs::path dir = testing::fresh_directory("replay-options");
     testing::write_file(dir / "s.keys",
-               "clock 21:30:00.00\nmachine-speed 2\nargument 12\nwait:Enter 30:X\n");
+                        "clock 21:30:00.00\nmachine-speed 2\nargument 12\nwait:Enter 30:X\n");
     const auto result = parse({"--replay", (dir / "s.keys").string()});
     ASSERT_TRUE(std::holds_alternative<Options>(result));
     const Options& o = std::get<Options>(result);

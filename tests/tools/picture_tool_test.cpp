@@ -24,8 +24,8 @@ namespace velvetreel::picture {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::committed_scene;
 using testing::bytes_of;
+using testing::committed_scene;
 using testing::run_tool;
 using testing::ToolRun;
 using testing::write_bytes;
