@@ -24,5 +24,20 @@ TEST(Pacer, ABriefLagIsMadeUpALongOneIsLetGo) {
     EXPECT_EQ(pacer.wait_ns(70'000'000, 600'000'000), 10'000'000);
 }
 
+// Fast-forward: emulated time held to a multiple of wall time, from where both clocks stand.
+TEST(Pacer, AtAMultipleOfThePaceEmulatedTimeRunsThatManyTimesAsFast) {
+    Pacer pacer;
+    pacer.wait_ns(1'000'000'000, 0);
+    pacer.set_pace(8);
+    EXPECT_EQ(pacer.wait_ns(1'000'000'000, 3'000'000), 0);  // level again
+    // 80 ms of emulated time in 2 ms of wall time: 10 ms due at 8 times, 8 to wait.
+    EXPECT_EQ(pacer.wait_ns(1'080'000'000, 5'000'000), 8'000'000);
+    EXPECT_EQ(pacer.wait_ns(1'080'000'000, 13'000'000), 0);
+    // Back to the normal pace, from where it stands: nothing to make up.
+    pacer.set_pace(1);
+    EXPECT_EQ(pacer.wait_ns(1'080'000'000, 20'000'000), 0);
+    EXPECT_EQ(pacer.wait_ns(1'090'000'000, 20'000'000), 10'000'000);
+}
+
 }  // namespace
 }  // namespace velvetreel::host

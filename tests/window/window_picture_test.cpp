@@ -386,12 +386,12 @@ TEST_P(CompositorRedraws, TheChangesDrawnAreARedrawFromNothing) {
     const Frame target{frame.data(), layout.window.width, layout.window};
     Messages messages;
     std::int64_t now = 0;
-    messages.say("Screenshot saved: velvetreel-0001.png", now);
+    messages.say(Messages::Kind::capture, "Screenshot saved: velvetreel-0001.png", now);
     compositor.draw(target, picture, picture.update(screen.video, true),
                     messages.layout(layout.window, layout.picture, now), true);
     for (int round = 0; round < 30; ++round) {
         now += 400'000'000;  // the message fades, others come
-        if (round % 4 == 0) messages.say("Filter: crt", now);
+        if (round % 4 == 0) messages.say(Messages::Kind::filter, "Filter: crt", now);
         if (round % 7 == 3)
             messages.set_status(Messages::Lasting::pause, round % 2 ? "Paused" : "");
         if (round % 6 == 5) {
@@ -462,16 +462,16 @@ TEST(CompositorRedraws, NothingChangedNothingDrawn) {
 TEST(Messages, StatesTopLeftTheMarkTopRightMessagesBottomLeftNewestLowest) {
     Messages messages;
     const Rect picture{0, 0, 960, 720};
-    messages.say("first", 0);
-    messages.say("second", 1);
+    messages.say(Messages::Kind::sound, "first", 0);
+    messages.say(Messages::Kind::filter, "second", 1);
     messages.set_status(Messages::Lasting::pause, "Paused");
     messages.set_status(Messages::Lasting::recording, "REC 0:12");
     const auto boxes = messages.layout({960, 720}, picture, 2);
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Paused");
     EXPECT_EQ(boxes[1].text, "REC 0:12");
-    EXPECT_EQ(boxes[2].text, "second");
-    EXPECT_EQ(boxes[3].text, "first");
+    EXPECT_EQ(boxes[2].text, "Second");
+    EXPECT_EQ(boxes[3].text, "First");
     EXPECT_LT(boxes[0].box.y, 100);
     EXPECT_LT(boxes[0].box.x, 100);
     EXPECT_GT(boxes[1].box.x, 800);
@@ -483,7 +483,7 @@ TEST(Messages, StatesTopLeftTheMarkTopRightMessagesBottomLeftNewestLowest) {
 
 TEST(Messages, FadeInAFewStepsAndGo) {
     Messages messages;
-    messages.say("Muted", 0);
+    messages.say(Messages::Kind::sound, "Muted", 0);
     const Rect picture{0, 0, 960, 720};
     EXPECT_EQ(messages.next_change_ns(0), Messages::shown_ns);
     std::vector<int> opacities;
@@ -503,23 +503,70 @@ TEST(Messages, FadeInAFewStepsAndGo) {
 
 TEST(Messages, OffMeansNothingIsEverShown) {
     Messages messages(false);
-    messages.say("Muted", 0);
+    messages.say(Messages::Kind::sound, "Muted", 0);
     messages.set_status(Messages::Lasting::pause, "Paused");
     EXPECT_TRUE(messages.layout({960, 720}, {0, 0, 960, 720}, 0).empty());
     EXPECT_EQ(messages.next_change_ns(0), Messages::never);
 }
 
-TEST(Messages, ALineTooLongForTheFontAtTwiceItsSizeIsDrawnAtItsOwn) {
+// Ctrl+F12 three times, a screenshot, Ctrl+F12 again: one line of each kind, the newest in place
+// of the last of its kind, every line in the one size of the font the picture has, each
+// beginning with a capital.
+TEST(Messages, OneLineOfEachKindInOneSizeAndOneStyle) {
     Messages messages;
-    messages.say(std::string(100, 'x'), 0);
-    const auto boxes = messages.layout({960, 720}, {0, 0, 960, 720}, 0);
+    const Rect picture{0, 0, 960, 720};
+    messages.say(Messages::Kind::filter, "Filter: linear", 0);
+    messages.say(Messages::Kind::filter, "Filter: crt", 10);
+    messages.say(Messages::Kind::filter, "Filter: nearest", 20);
+    const std::string saved =
+        "screenshot saved: /home/someone/Pictures/velvetreel/velvetreel-0001.png, "
+        "/home/someone/Pictures/velvetreel/velvetreel-0001-4x3.png";
+    messages.say(Messages::Kind::capture, saved, 30);
+    messages.say(Messages::Kind::sound, "Muted", 40);
+    messages.say(Messages::Kind::filter, "Filter: sharp", 50);
+    const auto boxes = messages.layout({960, 720}, picture, 60);
+    std::vector<std::string> texts;
+    for (const MessageBox& box : boxes) {
+        texts.push_back(box.text);
+        EXPECT_EQ(box.glyph_scale, 2) << box.text;  // 720 rows: the font at twice its size
+        EXPECT_LE(box.box.x + box.box.width, 960) << box.text;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Filter: sharp", "Muted", "S" + saved.substr(1)}));
+    // The long one folded at its spaces into rows that fit, none of the text lost.
+    const MessageBox& long_box = boxes[2];
+    ASSERT_EQ(long_box.rows.size(), 3u);
+    EXPECT_EQ(long_box.rows[0], "Screenshot saved:");
+    std::string joined;
+    for (const std::string& row : long_box.rows) {
+        EXPECT_LE(row.size() * 16 + 8, 960u) << row;
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(joined, "S" + saved.substr(1));
+    EXPECT_EQ(long_box.box.height, 3 * 16 + 8);
+    EXPECT_LT(long_box.box.y + long_box.box.height, boxes[1].box.y) << "above the newer lines";
+    // A word longer than the picture is cut where the row ends.
+    messages.say(Messages::Kind::capture, std::string(70, '7'), 70);
+    const auto cut = messages.layout({960, 720}, picture, 80);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].text, std::string(70, '7'));
+    EXPECT_EQ(cut[0].rows, (std::vector<std::string>{std::string(58, '7'), std::string(12, '7')}));
+}
+
+// The keys line breaks between its entries, two spaces apart, not inside one.
+TEST(Messages, TheKeysLineBreaksBetweenItsEntries) {
+    Messages messages;
+    messages.say(Messages::Kind::keys, "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record", 0);
+    const auto boxes = messages.layout({400, 300}, {0, 0, 400, 300}, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].glyph_scale, 1);
+    EXPECT_EQ(boxes[0].rows,
+              (std::vector<std::string>{"Alt+Enter fullscreen  Ctrl+F5 shot", "Ctrl+F7 record"}));
 }
 
 TEST(Messages, AreDrawnInTheFontOverADarkenedPicture) {
     MessageBox box;
     box.text = "A";
+    box.rows = {"A"};
     box.glyph_scale = 2;
     box.box = {10, 10, 8 * 2 + 8, 8 * 2 + 8};
     const Size size{40, 40};

@@ -30,7 +30,7 @@ constexpr std::array<WindowKeyText, 8> window_key_table = {{
     {"Ctrl+F5", "screenshot: two PNG files in the capture directory"},
     {"Ctrl+F7", "start or stop a recording into the capture directory"},
     {"Pause, Alt+Pause", "pause and resume (keys typed while paused are kept and typed on resume)"},
-    {"Alt+F12, held", "fast-forward"},
+    {"Alt+F12, held", "fast-forward: --fast-forward times the pace"},
     {"Ctrl+F8", "mute and unmute the bell"},
     {"Ctrl+F11", "the 4:3 shape on and off"},
     {"Ctrl+F12", "the next filter: nearest, sharp, linear, crt"},

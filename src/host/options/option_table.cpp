@@ -12,7 +12,7 @@ constexpr bool config = true;  // the option may stand in the configuration file
 
 // Every option, once: the parser, --help and the manual page are made from this table.
 // clang-format off
-const std::array<OptionInfo, 26> options_table = {{
+const std::array<OptionInfo, 27> options_table = {{
     {"--aspect", "on|off", G::display, "", "on",
      "show pixels 1.2 times as tall as wide, as a 4:3 monitor did; off: square pixels",
      [](Options& o, std::string_view v) {
@@ -58,6 +58,13 @@ const std::array<OptionInfo, 26> options_table = {{
          o.pause_on_focus_loss = flag_value("--pause-on-focus-loss", v);
      },
      config, [](const Options& o) { return on_off(o.pause_on_focus_loss); }},
+    {"--fast-forward", "N|max", G::display, "", "8",
+     "how many times the normal pace Alt+F12 runs the show while it is held, 2-1000; max: as "
+     "fast as the machine goes",
+     set_fast_forward, config,
+     [](const Options& o) {
+         return o.fast_forward_max ? std::string("max") : std::to_string(o.fast_forward);
+     }},
     {"--no-messages", "", G::display, "", "messages on",
      "draw no messages over the picture (the line of window keys at the start, screenshots "
      "saved, the recording mark, pause, fast-forward, mute, shape and filter)",

@@ -16,6 +16,7 @@ namespace {
 constexpr long long max_frames_limit = 1'000'000'000;
 constexpr long long max_shot_number = 1'000'000'000;
 constexpr int max_scale = 16;
+constexpr int max_fast_forward = 1000;
 constexpr double min_machine_speed = 0.01;
 constexpr double max_machine_speed = 10'000.0;
 
@@ -191,6 +192,16 @@ void set_max_frames(Options& options, std::string_view value) {
 void set_machine_speed(Options& options, std::string_view value) {
     options.machine_speed_max = value == "max";
     options.machine_speed = options.machine_speed_max ? 1.0 : parse_speed(value);
+}
+
+void set_fast_forward(Options& options, std::string_view value) {
+    options.fast_forward_max = value == "max";
+    if (options.fast_forward_max) return;
+    const auto n = parse_count(value, max_fast_forward);
+    if (!n || *n < 2)
+        throw OptionFailure{"--fast-forward must be max or a whole number from 2 to " +
+                            std::to_string(max_fast_forward) + " (not " + shown(value) + ")"};
+    options.fast_forward = static_cast<int>(*n);
 }
 
 void set_scale(Options& options, std::string_view value) {

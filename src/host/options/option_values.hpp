@@ -48,5 +48,7 @@ void set_record(Options& options, std::string_view value);
 void set_max_frames(Options& options, std::string_view value);
 void set_machine_speed(Options& options, std::string_view value);
 void set_scale(Options& options, std::string_view value);
+// --fast-forward N|max.
+void set_fast_forward(Options& options, std::string_view value);
 
 }  // namespace velvetreel::host

@@ -53,7 +53,9 @@ struct Options {
     bool vsync = false;
     bool sound = true;
     bool pause_on_focus_loss = false;
-    bool messages = true;  // messages drawn over the window's picture
+    bool messages = true;           // messages drawn over the window's picture
+    int fast_forward = 8;           // Alt+F12 held: this many times the normal pace
+    bool fast_forward_max = false;  // ... or as fast as the machine goes
     // Capture. Without a capture directory, captures go to the user's pictures folder.
     std::optional<std::filesystem::path> capture_dir;
     std::optional<std::filesystem::path> record;

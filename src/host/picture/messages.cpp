@@ -1,6 +1,8 @@
 #include "host/picture/messages.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "host/picture/scaler.hpp"
 #include "pc/font.hpp"
@@ -14,32 +16,83 @@ constexpr std::uint32_t status_colour = 0xFFFF55;     // yellow
 constexpr std::uint32_t recording_colour = 0xFF5555;  // light red
 constexpr int backing_opacity = 176;                  // of 256: the picture shows through a little
 
-// Font pixels a line's glyphs are scaled by: larger on a larger picture, smaller until the
-// line fits across it.
-int glyph_scale_for(const Rect& picture, std::size_t characters) {
-    int scale = std::clamp(picture.height / 300, 1, 4);
-    while (scale > 1 && static_cast<int>(characters) * 8 * scale + 8 * scale > picture.width)
-        --scale;
-    return scale;
+// Font pixels every line's glyphs are scaled by: larger on a larger picture.
+int glyph_scale_for(const Rect& picture) {
+    return std::clamp(picture.height / 300, 1, 4);
 }
 
-MessageBox laid_out(const std::string& text, std::uint32_t colour, int opacity, int scale) {
+// Adds the words of `phrase` to `rows`, the last of them `row` (still open): a word that does
+// not fit begins a row, and a word longer than a row is cut where the row ends.
+void fold_words(std::string_view phrase, std::size_t columns, std::vector<std::string>& rows,
+                std::string& row) {
+    while (!phrase.empty()) {
+        const std::size_t end = std::min(phrase.find(' '), phrase.size());
+        std::string_view word = phrase.substr(0, end);
+        phrase.remove_prefix(std::min(end + 1, phrase.size()));
+        if (!row.empty() && row.size() + 1 + word.size() > columns)
+            rows.push_back(std::exchange(row, {}));
+        if (!row.empty()) row += ' ';
+        while (row.size() + word.size() > columns) {
+            const std::size_t room = columns - row.size();
+            row.append(word.substr(0, room));
+            rows.push_back(std::exchange(row, {}));
+            word.remove_prefix(room);
+        }
+        row.append(word);
+    }
+}
+
+// `text` in rows of at most `columns` characters. Phrases two spaces apart (the keys line's)
+// are kept whole on a row where they fit; else it breaks at a space.
+std::vector<std::string> folded(std::string_view text, std::size_t columns) {
+    std::vector<std::string> rows;
+    std::string row;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find("  "), text.size());
+        const std::string_view phrase = text.substr(0, end);
+        text.remove_prefix(std::min(end + 2, text.size()));
+        if (!row.empty() && row.size() + 2 + phrase.size() <= columns) {
+            row.append("  ").append(phrase);
+            continue;
+        }
+        if (!row.empty()) rows.push_back(std::exchange(row, {}));
+        fold_words(phrase, columns, rows, row);
+    }
+    if (!row.empty() || rows.empty()) rows.push_back(std::move(row));
+    return rows;
+}
+
+MessageBox laid_out(const std::string& text, std::uint32_t colour, int opacity, int scale,
+                    const Rect& picture) {
     MessageBox box;
     box.text = text;
     box.colour = colour;
     box.opacity = opacity;
     box.glyph_scale = scale;
     const int padding = 2 * scale;
-    box.box.width = static_cast<int>(text.size()) * 8 * scale + 2 * padding;
-    box.box.height = 8 * scale + 2 * padding;
+    // Room across the picture, a margin of the font's width either side.
+    const int room = std::max(1, (picture.width - 8 * scale - 2 * padding) / (8 * scale));
+    box.rows = folded(text, static_cast<std::size_t>(room));
+    std::size_t widest = 0;
+    for (const std::string& row : box.rows)
+        widest = std::max(widest, row.size());
+    box.box.width = static_cast<int>(widest) * 8 * scale + 2 * padding;
+    box.box.height = static_cast<int>(box.rows.size()) * 8 * scale + 2 * padding;
     return box;
+}
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 }  // namespace
 
-void Messages::say(std::string text, std::int64_t now_ns, std::int64_t duration_ns) {
+void Messages::say(Kind kind, std::string text, std::int64_t now_ns, std::int64_t duration_ns) {
     if (!on_) return;
-    said_.push_back({std::move(text), now_ns, now_ns + duration_ns});
+    std::erase_if(said_, [&](const Said& said) { return said.kind == kind; });
+    said_.push_back({kind, capitalised(std::move(text)), now_ns, now_ns + duration_ns});
     if (said_.size() > most_at_once) said_.erase(said_.begin());
 }
 
@@ -60,22 +113,21 @@ std::vector<MessageBox> Messages::layout(Size window, const Rect& picture,
                                          std::int64_t now_ns) const {
     std::vector<MessageBox> boxes;
     if (!on_ || picture.width <= 0 || picture.height <= 0) return boxes;
-    const int base_scale = glyph_scale_for(picture, 0);
-    const int margin = 4 * base_scale;
+    const int scale = glyph_scale_for(picture);
+    const int margin = 4 * scale;
     // Lasting states, top left then down; the recording mark top right.
     int y = picture.y + margin;
     for (const Lasting which : {Lasting::pause, Lasting::fast_forward}) {
         const std::string& text = status(which);
         if (text.empty()) continue;
-        MessageBox box = laid_out(text, status_colour, 256, glyph_scale_for(picture, text.size()));
+        MessageBox box = laid_out(text, status_colour, 256, scale, picture);
         box.box.x = picture.x + margin;
         box.box.y = y;
         y += box.box.height + margin / 2;
         boxes.push_back(std::move(box));
     }
     if (const std::string& mark = status(Lasting::recording); !mark.empty()) {
-        MessageBox box =
-            laid_out(mark, recording_colour, 256, glyph_scale_for(picture, mark.size()));
+        MessageBox box = laid_out(mark, recording_colour, 256, scale, picture);
         box.box.x = picture.x + picture.width - margin - box.box.width;
         box.box.y = picture.y + margin;
         boxes.push_back(std::move(box));
@@ -85,8 +137,7 @@ std::vector<MessageBox> Messages::layout(Size window, const Rect& picture,
     for (auto said = said_.rbegin(); said != said_.rend(); ++said) {
         const int opacity = opacity_at(*said, now_ns);
         if (opacity <= 0 || now_ns < said->from_ns) continue;
-        MessageBox box = laid_out(said->text, message_colour, opacity,
-                                  glyph_scale_for(picture, said->text.size()));
+        MessageBox box = laid_out(said->text, message_colour, opacity, scale, picture);
         box.box.x = picture.x + margin;
         box.box.y = bottom - box.box.height;
         bottom = box.box.y - margin / 2;
@@ -120,22 +171,26 @@ void draw_message(const MessageBox& message, std::uint32_t* frame, int pitch, co
     const int scale = message.glyph_scale;
     const int padding = 2 * scale;
     const int text_left = message.box.x + padding;
-    const int text_right = text_left + static_cast<int>(message.text.size()) * 8 * scale;
     const int text_top = message.box.y + padding;
-    const int text_bottom = text_top + 8 * scale;
+    const int text_bottom = text_top + static_cast<int>(message.rows.size()) * 8 * scale;
     const auto backing = static_cast<std::uint32_t>(backing_opacity * message.opacity / 256);
     const auto ink = static_cast<std::uint32_t>(message.opacity);
     const std::uint32_t colour = 0xFF000000u | message.colour;
     for (int y = area.y; y < area.y + area.height; ++y) {
         std::uint32_t* row = frame + static_cast<std::size_t>(y) * pitch;
         const bool text_row = y >= text_top && y < text_bottom;
-        const int glyph_row = text_row ? (y - text_top) / scale : 0;
+        const int font_row = text_row ? (y - text_top) / scale : 0;
+        static const std::string no_text;
+        const std::string& line =
+            text_row ? message.rows[static_cast<std::size_t>(font_row / 8)] : no_text;
+        const int glyph_row = font_row % 8;
+        const int text_right = text_left + static_cast<int>(line.size()) * 8 * scale;
         for (int x = area.x; x < area.x + area.width; ++x) {
             std::uint32_t pixel = blend(row[x], 0xFF000000u, backing);
             if (text_row && x >= text_left && x < text_right) {
                 const int column = (x - text_left) / scale;
                 const auto character =
-                    static_cast<std::uint8_t>(message.text[static_cast<std::size_t>(column / 8)]);
+                    static_cast<std::uint8_t>(line[static_cast<std::size_t>(column / 8)]);
                 const std::uint8_t bits = pc::glyph(character)[static_cast<std::size_t>(glyph_row)];
                 if ((bits & (0x80 >> (column % 8))) != 0) pixel = blend(pixel, colour, ink);
             }

@@ -14,9 +14,10 @@
 
 namespace velvetreel::host {
 
-// One line as it is drawn now.
+// One message as it is drawn now: its text, folded into rows where it is wider than the picture.
 struct MessageBox {
     std::string text;
+    std::vector<std::string> rows;  // the text as drawn, top row first
     Rect box;             // in window pixels, the dark backing included; may reach past the window
     int glyph_scale = 1;  // output pixels per font pixel
     std::uint32_t colour = 0xFFFFFF;
@@ -33,13 +34,16 @@ class Messages {
     static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
     enum class Lasting { pause, fast_forward, recording };
+    // What a message is about: one of each kind at most, the newest in place of the last.
+    enum class Kind { keys, capture, sound, shape, filter };
 
     // With messages off nothing is ever laid out.
     explicit Messages(bool on = true) : on_(on) {}
 
-    // A message shown from `now_ns` for `duration_ns`, then faded out. The newest is the lowest
-    // line; beyond three, the oldest goes.
-    void say(std::string text, std::int64_t now_ns, std::int64_t duration_ns = shown_ns);
+    // A message shown from `now_ns` for `duration_ns`, then faded out, in place of the last of
+    // its kind; its first letter a capital, as every line's. The newest is the lowest; beyond
+    // three, the oldest goes.
+    void say(Kind kind, std::string text, std::int64_t now_ns, std::int64_t duration_ns = shown_ns);
     // A lasting line (empty: none).
     void set_status(Lasting which, std::string text);
     const std::string& status(Lasting which) const {
@@ -48,13 +52,14 @@ class Messages {
 
     // The lines as they look at `now_ns` over `picture` inside a window of `window` pixels:
     // the states at the picture's top left (the recording mark at its top right), the
-    // messages at its bottom left.
+    // messages at its bottom left. Every line in one size of the font, the picture's.
     std::vector<MessageBox> layout(Size window, const Rect& picture, std::int64_t now_ns) const;
     // When layout() next changes by itself; `never` when it does not.
     std::int64_t next_change_ns(std::int64_t now_ns) const;
 
   private:
     struct Said {
+        Kind kind;
         std::string text;
         std::int64_t from_ns = 0;
         std::int64_t until_ns = 0;  // the fade begins

@@ -170,6 +170,10 @@ void Session::report_stuck_script(const std::string& why) {
     mark_failure();
 }
 
+bool Session::in_start_up(const pc::Machine& machine) const {
+    return machine.key_waits() >= 1 && last_frame_started_ == 0 && !machine.key_trap_armed();
+}
+
 bool Session::in_the_show(const pc::Machine& machine) const {
     return last_frame_mark_ns_ >= 0 && machine.now_ns() - last_frame_mark_ns_ < key_hold_ns;
 }
@@ -199,6 +203,9 @@ void Session::type_held_keys(pc::Machine& machine, KeyMoment moment) {
 void Session::type_overdue_keys(pc::Machine& machine) {
     if (held_keys_.empty() && !quit_held_) return;
     if (in_the_show(machine) && machine.now_ns() - held_since_ns_ < key_hold_ns) return;
+    // A key typed in the start-up would be taken by the show's first key read as nothing, F1
+    // too (the viewer's way out, lost): the keys wait for the first frame, or a wait for a key.
+    if (in_start_up(machine)) return;
     type_held_keys(machine, {KeyMoment::Kind::time, time_item_for_refresh(machine.now_ns()), 0});
 }
 

@@ -99,10 +99,14 @@ class Session : public pc::Host {
     void drop_held_quit() { quit_held_ = false; }
     // Types the held keys (and a held quit) as the items of `moment`.
     void type_held_keys(pc::Machine& machine, KeyMoment moment);
-    // At a refresh outside a wait: the held keys that have waited too long for a frame.
+    // At a refresh outside a wait: the held keys that have waited too long for a frame (in the
+    // start-up after the notice, they wait for the first frame however long it takes).
     void type_overdue_keys(pc::Machine& machine);
     // Whether frames are being run now: a frame began or ended within key_hold_ns.
     bool in_the_show(const pc::Machine& machine) const;
+    // Whether the program is in its start-up, between the notice and the first frame: it loads
+    // the picture under a black palette, reads no key and has not armed F1 yet.
+    bool in_start_up(const pc::Machine& machine) const;
 
     void mark_failure() { all_done_ = false; }
     // The viewer ended the run: keys of the script left untyped were theirs to leave, as after

@@ -13,7 +13,7 @@ namespace velvetreel::host::window {
 
 namespace {
 
-// Fits across the default window at the font's own size.
+// Its entries two spaces apart, each kept whole on a row where the picture is narrow.
 constexpr const char* keys_line =
     "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  Ctrl+F8 mute  "
     "Ctrl+F11 4:3  Ctrl+F12 filter";
@@ -150,7 +150,7 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
     const std::int64_t now = wall_ns();
     if (!keys_line_said_) {
         keys_line_said_ = true;
-        messages_.say(keys_line, now);
+        messages_.say(Messages::Kind::keys, keys_line, now);
     }
     if (!screen_moved) {
         // Nothing on the screen moved: only the messages may have.

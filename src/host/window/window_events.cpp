@@ -104,9 +104,7 @@ void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& 
 // `action` a HostAction, or -1: the fast-forward key let go.
 void WindowHost::host_action(pc::Machine& machine, int action) {
     if (action < 0) {
-        fast_forward_ = false;
-        pacer_.reset();  // on at the normal pace from here, nothing to catch up
-        messages_.set_status(Messages::Lasting::fast_forward, "");
+        end_fast_forward();
         return;
     }
     switch (static_cast<HostAction>(action)) {
@@ -122,16 +120,16 @@ void WindowHost::host_action(pc::Machine& machine, int action) {
             break;
         case HostAction::toggle_mute:
             bell_.set_muted(!bell_.muted());
-            say(bell_.muted() ? "Muted" : "Sound on");
+            say(Messages::Kind::sound, bell_.muted() ? "Muted" : "Sound on");
             break;
         case HostAction::toggle_aspect:
             aspect_ = !aspect_;
-            say(aspect_ ? "Shape: 4:3" : "Shape: square pixels");
+            say(Messages::Kind::shape, aspect_ ? "Shape: 4:3" : "Shape: square pixels");
             redraw_needed_ = true;
             break;
         case HostAction::next_filter:
             filter_ = next_filter(filter_);
-            say("Filter: " + std::string(filter_name(filter_)));
+            say(Messages::Kind::filter, "Filter: " + std::string(filter_name(filter_)));
             break;
         case HostAction::toggle_pause:
             if (paused_) {
@@ -144,12 +142,23 @@ void WindowHost::host_action(pc::Machine& machine, int action) {
         case HostAction::fast_forward:
             if (!paused_) {
                 fast_forward_ = true;
-                messages_.set_status(Messages::Lasting::fast_forward, "Fast-forward");
+                if (!options().fast_forward_max) pacer_.set_pace(options().fast_forward);
+                messages_.set_status(
+                    Messages::Lasting::fast_forward,
+                    options().fast_forward_max
+                        ? std::string("Fast-forward max")
+                        : "Fast-forward " + std::to_string(options().fast_forward) + "x");
             }
             break;
         case HostAction::none:
             break;
     }
+}
+
+void WindowHost::end_fast_forward() {
+    fast_forward_ = false;
+    pacer_.set_pace(1);  // on at the normal pace from here, nothing to catch up
+    messages_.set_status(Messages::Lasting::fast_forward, "");
 }
 
 void WindowHost::take_screenshot(pc::Machine& machine) {
@@ -177,7 +186,7 @@ void WindowHost::take_screenshot(pc::Machine& machine) {
 }
 
 void WindowHost::tell(const std::string& message) {
-    say(message);
+    say(Messages::Kind::capture, message);
 }
 
 void WindowHost::toggle_fullscreen() {
@@ -199,8 +208,8 @@ void WindowHost::update_title() {
     SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-void WindowHost::say(const std::string& text) {
-    messages_.say(text, wall_ns());
+void WindowHost::say(Messages::Kind kind, const std::string& text) {
+    messages_.say(kind, text, wall_ns());
 }
 
 }  // namespace velvetreel::host::window

@@ -145,8 +145,12 @@ bool WindowHost::create_renderer(std::string& error) {
 
 // --- The program's calls ------------------------------------------------------------------
 
+bool WindowHost::paced() const {
+    return !options().machine_speed_max && !(fast_forward_ && options().fast_forward_max);
+}
+
 void WindowHost::refresh(pc::Machine& machine) {
-    const bool paced = !options().machine_speed_max && !fast_forward_;
+    const bool paced = this->paced();
     const std::int64_t now = wall_ns();
     // The window system is asked for events every few milliseconds, not at every refresh:
     // each asking costs calls into the kernel.
@@ -155,9 +159,13 @@ void WindowHost::refresh(pc::Machine& machine) {
         pump_events(machine);
     type_due_time_items(machine);
     if (!waiting_ && !paused_) type_overdue_keys(machine);
-    if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
+    // A pause asked in the start-up, whose screen is black, begins with the show's first frame.
+    if (pause_requested_ && !waiting_ && !in_the_show(machine) && !in_start_up(machine))
+        hold_paused(machine);
+    // At the normal pace every change is shown at its moment; faster, at most at the display's
+    // own rate.
     bool drawn = false;
-    if (paced || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
+    if ((paced && !fast_forward_) || now - last_present_wall_ns_ >= pc::Machine::refresh_period_ns)
         drawn = draw_changes(machine, pc::Machine::cursor_blink_on_at(machine.now_ns()));
     record_refresh(machine);
     if (paced && !machine.quit_requested()) {
@@ -227,10 +235,7 @@ void WindowHost::set_pause(bool paused) {
     paused_ = paused;
     pause_requested_ = false;
     messages_.set_status(Messages::Lasting::pause, paused ? "Paused" : "");
-    if (paused && fast_forward_) {
-        fast_forward_ = false;
-        messages_.set_status(Messages::Lasting::fast_forward, "");
-    }
+    if (paused && fast_forward_) end_fast_forward();
     update_title();
 }
 
@@ -259,7 +264,7 @@ void WindowHost::wait_for_event(pc::Machine& machine, std::int64_t deadline_ns) 
 void WindowHost::hold_to_wall_time(pc::Machine& machine) {
     for (;;) {
         const std::int64_t wait = pacer_.wait_ns(machine.now_ns(), wall_ns());
-        if (wait <= 0 || machine.quit_requested() || fast_forward_) return;
+        if (wait <= 0 || machine.quit_requested() || !paced()) return;
         if (event_descriptor_ >= 0) {
             // Asleep on the window system's connection, to the nanosecond: woken by an event,
             // a signal or the time, without asking SDL (each asking is a round of calls into

@@ -77,11 +77,15 @@ class WindowHost final : public CaptureSession {
     void pump_events(pc::Machine& machine);
     void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
     void host_action(pc::Machine& machine, int action);
+    // The fast-forward key let go (or the pause or the focus lost ends it): the normal pace.
+    void end_fast_forward();
+    // Whether emulated time is held to wall time (or to a multiple of it) now.
+    bool paced() const;
     void quit(pc::Machine& machine);
 
     void toggle_fullscreen();
     void update_title();
-    void say(const std::string& text);
+    void say(Messages::Kind kind, const std::string& text);
     void set_pause(bool paused);
     // Holds emulated time where it is, the window live, until the pause ends or a quit comes.
     void hold_paused(pc::Machine& machine);
