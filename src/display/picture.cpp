@@ -44,6 +44,8 @@ void load_plane_file(Screen& screen, std::string_view directory, std::string_vie
             fail(ErrorCode::bad_file_mode, path + " is not a file");
         case pc::FileFault::no_permission:
             fail(ErrorCode::bad_file_mode, "no permission to read " + path);
+        case pc::FileFault::unreadable:
+            fail(ErrorCode::bad_file_mode, path + " cannot be read (" + file.reason + ")");
     }
     const std::span<const std::uint8_t> bytes = file.bytes;
     if (bytes.size() < plane_file_header_bytes)

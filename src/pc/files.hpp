@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velvetreel::pc {
@@ -13,11 +14,13 @@ enum class FileFault {
     is_directory,   // the name is a directory
     not_regular,    // a device, a pipe or the like
     no_permission,  // the file or its directory may not be read
+    unreadable,     // the system refused it for another reason, named in `reason`
 };
 
 struct FileContents {
     FileFault fault = FileFault::none;
     std::vector<std::uint8_t> bytes;  // at most the limit asked for
+    std::string reason;               // the system's own words, for `unreadable`
 };
 
 }  // namespace velvetreel::pc

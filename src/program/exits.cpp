@@ -54,6 +54,8 @@ std::optional<std::string> plane_file_fault(pc::Machine& machine, std::string_vi
             return "it is not a regular file";
         case pc::FileFault::no_permission:
             return "no permission to read it";
+        case pc::FileFault::unreadable:
+            return "it cannot be read (" + file.reason + ")";
     }
     const std::size_t header = display::plane_file_header_bytes;
     if (file.bytes.size() < header) return "it is too short to hold its 7-byte header";

@@ -127,10 +127,16 @@ TEST_F(ConfigFile, WhichFileIsRead) {
     EXPECT_EQ(parsed({"--config", chosen.string()}, fallback).scale, 7);
     EXPECT_EQ(parsed({"--headless", "--config", chosen.string()}, fallback).scale, 7);
     EXPECT_EQ(parsed({}, dir / "none.conf").scale, 3) << "no file of one's own is no fault";
+    // A home or a configuration folder that is a file (HOME=/dev/null): the file cannot exist.
+    EXPECT_EQ(parsed({}, "/dev/null/.config/velvetreel/velvetreel.conf").scale, 3);
+    EXPECT_EQ(parsed({}, fallback / "velvetreel" / "velvetreel.conf").scale, 3);
+    // One that is there and is no file is the user's to mend.
+    EXPECT_EQ(refusal({}, dir),
+              "the configuration file " + dir.string() + " is a directory, not a file");
     EXPECT_EQ(refusal({"--config", (dir / "none.conf").string()}),
               "--config: " + (dir / "none.conf").string() + " does not exist");
     EXPECT_EQ(refusal({"--config", dir.string()}),
-              "the configuration file " + dir.string() + " is not a file");
+              "--config: " + dir.string() + " is a directory, not a file");
     EXPECT_EQ(refusal({"--config", chosen.string(), "--config", chosen.string()}),
               "--config is given twice");
     EXPECT_EQ(refusal({"--config"}), "--config needs a value (see --help)");

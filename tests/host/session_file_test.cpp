@@ -108,11 +108,11 @@ TEST(SessionOptions, BadFilesAndDoubleKeysAreRefused) {
     testing::write_file(dir / "good.keys", "wait:Enter\n");
     const std::string good = (dir / "good.keys").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--replay", (dir / "missing.keys").string()}, "cannot read"},
+        {{"--replay", (dir / "missing.keys").string()}, "missing.keys does not exist"},
         {{"--replay", (dir / "bad-clock.keys").string()}, "--clock"},
         {{"--replay", (dir / "bad-item.keys").string()}, "unknown key"},
         {{"--replay", (dir / "bad-line.keys").string()}, "line 2"},
-        {{"--keys", "@" + (dir / "missing.keys").string()}, "cannot read"},
+        {{"--keys", "@" + (dir / "missing.keys").string()}, "missing.keys does not exist"},
         {{"--keys", "wait:Enter", "--replay", good}, "twice"},
         {{"--replay", good, "--keys", "wait:Enter"}, "twice"},
         {{"--replay", dir.string() + "/"}, "not a file name"},

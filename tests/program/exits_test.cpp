@@ -188,6 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaneFileFault, ::testing::Values(
         std::filesystem::remove(f.parent_path()); }, "folder does not exist"},
     FaultCase{"a_folder", [](const std::filesystem::path& f) {
         std::filesystem::create_directory(f); }, "folder, not a file"},
+    FaultCase{"a_link_to_itself", [](const std::filesystem::path& f) {
+        std::filesystem::create_symlink(f.filename(), f); },
+        "cannot be read (Too many levels of symbolic links)"},
     FaultCase{"three_bytes", [](const std::filesystem::path& f) {
         std::ofstream(f, std::ios::binary) << "abc"; }, "too short"},
     FaultCase{"length_65535_with_100_bytes", [](const std::filesystem::path& f) {

@@ -26,38 +26,21 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// A file name for a message: control bytes shown as '?'.
-std::string printable(const std::filesystem::path& file) {
-    std::string name = file.string();
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return name;
-}
-
 }  // namespace
 
 // Sets what the configuration file `file` says. A file that is not there is an error only
 // when it was asked for.
 void apply_config_file(Options& options, const std::filesystem::path& file, bool asked_for) {
     constexpr std::size_t largest_config_bytes = 64 * 1024;
-    const std::string name = printable(file);
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status)) {
-        if (!asked_for && (!ec || ec == std::errc::no_such_file_or_directory)) return;
-        throw OptionFailure{"--config: " + name +
-                            (ec && ec != std::errc::no_such_file_or_directory
-                                 ? " cannot be read (" + ec.message() + ")"
-                                 : " does not exist")};
-    }
-    if (!std::filesystem::is_regular_file(status))
-        throw OptionFailure{"the configuration file " + name + " is not a file"};
+    const std::string name = shown_name(file);
     const WholeFile read = read_whole_file(file.string(), largest_config_bytes);
-    if (read.error != 0)
-        throw OptionFailure{"the configuration file " + name + " cannot be read (" +
-                            std::strerror(read.error) + ")"};
-    if (read.text.size() > largest_config_bytes)
-        throw OptionFailure{"the configuration file " + name + " is too large to be one"};
+    if (read.error != 0) {
+        // The default file in a folder that is not there, or under a "folder" that is a file
+        // (HOME=/dev/null), cannot exist: there is none.
+        if (!asked_for && (read.error == ENOENT || read.error == ENOTDIR)) return;
+        throw OptionFailure{(asked_for ? "--config: " : "the configuration file ") + name + " " +
+                            read.problem};
+    }
     std::map<std::string, int, std::less<>> set_on_line;
     int number = 0;
     for (std::size_t start = 0; start < read.text.size();) {

@@ -1,5 +1,6 @@
 #include "host/options/session_file.hpp"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "host/options/key_script.hpp"
@@ -62,12 +63,18 @@ SessionFile parse_session_file(std::string_view text) {
 }
 
 SessionFile read_session_file(const std::filesystem::path& file) {
-    const WholeFile read = read_whole_file(file.string());
-    if (read.error != 0) throw std::runtime_error("cannot read " + shown(file.string()));
+    const WholeFile read = read_whole_file(file.string(), largest_session_bytes);
+    if (read.error != 0) {
+        if (read.error == EFBIG)
+            throw std::runtime_error(shown_name(file) +
+                                     " is larger than any key script or session (" +
+                                     size_text(largest_session_bytes) + ")");
+        throw std::runtime_error(shown_name(file) + " " + read.problem);
+    }
     try {
         return parse_session_file(read.text);
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(shown(file.string()) + ", " + error.what());
+        throw std::runtime_error(shown_name(file) + ", " + error.what());
     }
 }
 

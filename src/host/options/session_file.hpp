@@ -34,6 +34,10 @@ struct SessionFile {
 inline constexpr std::string_view session_settings[] = {"--clock", "--machine-speed", "--adapter",
                                                         "--video-memory", "--max-frames"};
 
+// The largest key script or session file read: a day of keys typed ten a second makes about
+// 10 MB. Past it a file is refused unread.
+inline constexpr std::size_t largest_session_bytes = 16 * 1024 * 1024;
+
 // Throws std::runtime_error with a one-line message (naming the line) for a file that is not a
 // session file; the key script itself is checked by its own parser.
 SessionFile parse_session_file(std::string_view text);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/system/system_services.hpp"
 #include "host/system/text_util.hpp"
 
 namespace velvetreel::host {
@@ -23,16 +24,8 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
-std::string what_it_is(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 std::string not_regular(const std::filesystem::path& file, mode_t mode) {
-    return shown_name(file) + " is " + what_it_is(mode) +
+    return shown_name(file) + " is " + std::string(kind_of_file(mode)) +
            "; outputs must be regular files or new names";
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,15 +18,28 @@ pc::FileContents read_disk_file(std::string_view directory, std::string_view nam
                                 std::size_t limit);
 
 // A file of the user's read whole, through the system's calls and no streams (the page links
-// this library, and streams would bring it a C++ locale it never uses). `error` is the errno of
-// the failing call, 0 when the whole file was read; a file longer than `limit` bytes gives the
-// first limit + 1 of them, so that the caller sees it is too long.
+// this library, and streams would bring it a C++ locale it never uses). Only a regular file is
+// read, never a FIFO or a device, which could keep the read waiting or growing for ever; a
+// file over `limit` bytes is refused unread.
 struct WholeFile {
     std::string text;
+    // 0 when the whole file was read, else the errno of the failing call (ENOENT when there is
+    // nothing of that name), or EFBIG for a file over the limit, EINVAL for one not a regular
+    // file.
     int error = 0;
+    // When error is not 0, what is wrong with it in words to follow its name: "does not exist",
+    // "is a FIFO, not a file", "cannot be read (Too many levels of symbolic links)", "is larger
+    // than 64 KB".
+    std::string problem;
 };
-WholeFile read_whole_file(const std::string& path,
-                          std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
+WholeFile read_whole_file(const std::string& path, std::size_t limit);
+
+// What a file of `mode` is, as messages name it: "a FIFO", "a device", "a directory", "a
+// socket", "a regular file".
+std::string_view kind_of_file(unsigned mode);
+
+// "64 KB", "16 MB": a size limit as messages say it.
+std::string size_text(std::size_t bytes);
 
 // The local time of day now, to the hundredth.
 pc::TimeOfDay local_time_of_day();

@@ -32,13 +32,13 @@ void PageDisk::add(std::string name, std::vector<std::uint8_t> bytes) {
 
 pc::FileContents PageDisk::read(std::string_view directory, std::string_view name,
                                 std::size_t limit) const {
-    if (directory != folder) return {pc::FileFault::no_directory, {}};
+    if (directory != folder) return {pc::FileFault::no_directory, {}, {}};
     for (const auto& [file, bytes] : files_) {
         if (!equals_ignoring_case(file, name)) continue;
         const std::size_t size = std::min(limit, bytes.size());
-        return {pc::FileFault::none, {bytes.begin(), bytes.begin() + static_cast<long>(size)}};
+        return {pc::FileFault::none, {bytes.begin(), bytes.begin() + static_cast<long>(size)}, {}};
     }
-    return {pc::FileFault::not_found, {}};
+    return {pc::FileFault::not_found, {}, {}};
 }
 
 WebHost::WebHost(const Options& options, const PageDisk& disk) : Session(options), disk_(disk) {

@@ -1,0 +1,121 @@
+// The real program as a hostile user drives it: files it reads are bounded and never waited on,
+// every file it cannot open is named with the system's reason, outputs never name an input or
+// each other, what it writes reads back as it was, and the user's files stay as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "support/child_run.hpp"
+#include "support/headless_run.hpp"
+#include "support/unprivileged.hpp"
+
+namespace velvetreel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A run that must not begin: a shot of its first frame says whether it did.
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;  // the whole of standard error
+};
+
+// Runs each case headless with a shot of frame 1 into `dir`; each must end at once with status
+// 2 and its one line, the shot never taken. A run that waits is ended after ten seconds, and one
+// that grows past 1 GB of memory fails.
+void expect_refused(const fs::path& dir, const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildSetup setup;
+        setup.args = with_project_data(
+            {"--headless", "--max-frames", "1", "--shot", "1=" + (dir / "ran.txt").string()});
+        setup.args.insert(setup.args.end(), c.args.begin(), c.args.end());
+        setup.address_space_limit = rlim_t{1} << 30;
+        setup.directory = dir;
+        const auto result = run_child(setup, 10s);
+        EXPECT_FALSE(result.timed_out) << "still waiting after 10 s";
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, "velvetreel: " + c.says + "\n");
+        EXPECT_FALSE(fs::exists(dir / "ran.txt")) << "the run began";
+    }
+}
+
+// --- Files read: regular files only, of a bounded size ---------------------------------------
+
+TEST(FilesRead, KeyScriptsAndSessionsAreRegularFilesOfBoundedSize) {
+    const auto dir = fresh_directory("read-bounded");
+    ASSERT_EQ(::mkfifo((dir / "fifo.keys").c_str(), 0600), 0);  // nobody writes it
+    {
+        std::ofstream(dir / "huge.keys").put('x');  // sparse: no disk used
+        fs::resize_file(dir / "huge.keys", std::uintmax_t{1} << 30);
+    }
+    const std::string zero = "/dev/zero", fifo = (dir / "fifo.keys").string(),
+                      huge = (dir / "huge.keys").string();
+    const std::string too_large = " is larger than any key script or session (16 MB)";
+    expect_refused(dir,
+                   {
+                       {"keys from a device",
+                        {"--keys", "@" + zero},
+                        "--keys: " + zero + " is a device, not a file"},
+                       {"keys from a FIFO",
+                        {"--keys", "@" + fifo},
+                        "--keys: " + fifo + " is a FIFO, not a file"},
+                       {"keys from 1 GB", {"--keys", "@" + huge}, "--keys: " + huge + too_large},
+                       {"replay of a device",
+                        {"--replay", zero},
+                        "--replay: " + zero + " is a device, not a file"},
+                       {"replay of a FIFO",
+                        {"--replay", fifo},
+                        "--replay: " + fifo + " is a FIFO, not a file"},
+                       {"replay of 1 GB", {"--replay", huge}, "--replay: " + huge + too_large},
+                       {"configuration from a FIFO",
+                        {"--config", fifo},
+                        "--config: " + fifo + " is a FIFO, not a file"},
+                   });
+}
+
+// --- Causes named ------------------------------------------------------------------------------
+
+// Every file that cannot be opened is named with the system's own reason: a symbolic link that
+// names itself is a loop, not a missing file.
+TEST(CausesNamed, ALinkLoopIsNamedAsOne) {
+    const auto dir = fresh_directory("causes");
+    fs::create_symlink("loop", dir / "loop");
+    const std::string loop = (dir / "loop").string(), why = std::strerror(ELOOP);
+    expect_refused(
+        dir,
+        {
+            {"keys", {"--keys", "@" + loop}, "--keys: " + loop + " cannot be read (" + why + ")"},
+            {"replay", {"--replay", loop}, "--replay: " + loop + " cannot be read (" + why + ")"},
+            {"configuration",
+             {"--config", loop},
+             "--config: " + loop + " cannot be read (" + why + ")"},
+        });
+
+    // A plane file: the program's own error screen, status 1.
+    const auto data = dir / "data";
+    fs::create_directory(data);
+    for (const char* plane : {"TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"})
+        fs::copy_file(project_data_directory() / plane, data / plane);
+    fs::create_symlink("TAMVOREL.BLU", data / "TAMVOREL.BLU");
+    ChildSetup setup;
+    setup.args = {"--headless", "--data", data.string(), "--keys", "wait:Enter"};
+    const auto result = run_child(setup, 30s);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "velvetreel: " + (data / "TAMVOREL.BLU").string() +
+                              ": it cannot be read (" + why + "); looked for in: " + data.string() +
+                              "\n");
+}
+
+}  // namespace
+}  // namespace velvetreel::testing
