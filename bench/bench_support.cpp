@@ -1,13 +1,6 @@
 #include "bench_support.hpp"
 
-#include <fcntl.h>
-#include <sys/personality.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <random>
 
 #ifndef VELVETREEL_BINARY_PATH
@@ -52,52 +45,25 @@ std::vector<std::string> show_options() {
             "21:30:00.00", "--data",          data_directory()};
 }
 
-ChildRun run_program_child(const std::vector<std::string>& args) {
-    const std::string program = program_path();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The same addresses every run, so the peak memory of two runs compares page for page.
-        personality(ADDR_NO_RANDOMIZE);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    const auto end = std::chrono::steady_clock::now();
-    run.wall_seconds = std::chrono::duration<double>(end - start).count();
-    run.peak_rss_kb = usage.ru_maxrss;
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
-ChildRun median_child_run(const std::vector<std::string>& args, int runs) {
-    std::vector<ChildRun> all;
+MeasuredRun median_run(const std::string& program, const std::vector<std::string>& args, int runs,
+                       const ChildSettings& settings) {
+    std::vector<MeasuredRun> all;
     for (int i = 0; i < runs; ++i)
-        all.push_back(run_program_child(args));
-    std::sort(all.begin(), all.end(),
-              [](const ChildRun& a, const ChildRun& b) { return a.wall_seconds < b.wall_seconds; });
-    ChildRun median = all[all.size() / 2];
+        all.push_back(run_measured(program, args, settings));
+    std::sort(all.begin(), all.end(), [](const MeasuredRun& a, const MeasuredRun& b) {
+        return a.wall_seconds < b.wall_seconds;
+    });
+    MeasuredRun median = all[all.size() / 2];
     for (const auto& run : all) {
-        median.peak_rss_kb = std::max(median.peak_rss_kb, run.peak_rss_kb);
-        if (run.exit_status != 0) median.exit_status = run.exit_status;
+        median.peak_kb = std::max(median.peak_kb, run.peak_kb);
+        if (median.exit_status == 0 && run.exit_status != 0) median.exit_status = run.exit_status;
     }
     return median;
+}
+
+MeasuredRun median_program_run(const std::vector<std::string>& args, int runs,
+                               const ChildSettings& settings) {
+    return median_run(program_path(), args, runs, settings);
 }
 
 }  // namespace velvetreel::bench

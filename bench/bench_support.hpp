@@ -1,5 +1,5 @@
 // What the benchmarks share: a display filled with noise, page-aligned blocks, the program's
-// paths, and runs of the built program as a child process.
+// paths, and runs of the built program as a measured child process.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "display/screen.hpp"
 #include "host/system/system_services.hpp"
+#include "measured_child.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::bench {
@@ -48,17 +49,12 @@ std::string data_directory();
 // the project's plane files.
 std::vector<std::string> show_options();
 
-struct ChildRun {
-    int exit_status = -1;
-    double wall_seconds = 0;  // from just before the fork to the end of the wait
-    long peak_rss_kb = 0;     // the child's peak resident memory
-};
-
-// Runs the built program with `args` (its output thrown away, address randomisation off) and
-// waits for it.
-ChildRun run_program_child(const std::vector<std::string>& args);
-
-// The median over `runs` runs of the same command; the peak memory is the largest seen.
-ChildRun median_child_run(const std::vector<std::string>& args, int runs);
+// The median by wall time over `runs` runs of the built program with `args`, its peak memory
+// the largest of them all and its exit status the first that was not 0.
+MeasuredRun median_program_run(const std::vector<std::string>& args, int runs,
+                               const ChildSettings& settings = {});
+// The same of any program.
+MeasuredRun median_run(const std::string& program, const std::vector<std::string>& args, int runs,
+                       const ChildSettings& settings = {});
 
 }  // namespace velvetreel::bench

@@ -1,7 +1,7 @@
 // The window's picture on the processor: one whole 1440 x 1080 picture (the 4:3 picture of a
 // 1920 x 1080 screen) through the sharp scaler and through the CRT look; and the window's drawing
 // through a whole show (what changed found, converted and scaled at every refresh), against the
-// same show run without it.
+// same show run without it and against the same show with every picture drawn whole.
 #include "window_bench.hpp"
 
 #include <benchmark/benchmark.h>
@@ -65,10 +65,12 @@ BENCHMARK(crt_filter_1440x1080)->Unit(benchmark::kMicrosecond);
 
 // A headless host that, besides, draws every refresh as the window would: what changed found,
 // converted, scaled and laid out in a frame of the window's size.
+enum class Drawing { none, changes, whole };
+
 class DrawingHost final : public host::ForwardingHost {
   public:
     DrawingHost(host::HeadlessHost& headless, host::Filter filter, Size window,
-                const host::Rect& picture, bool draw)
+                const host::Rect& picture, Drawing draw)
         : ForwardingHost(headless),
           frame_(static_cast<std::size_t>(window.width) * window.height),
           window_(window),
@@ -77,10 +79,11 @@ class DrawingHost final : public host::ForwardingHost {
     }
     void refresh(pc::Machine& machine) override {
         ForwardingHost::refresh(machine);
-        if (!draw_ || machine.video().generation() == generation_) return;
+        if (draw_ == Drawing::none || machine.video().generation() == generation_) return;
         generation_ = machine.video().generation();
         const auto& changes = screen_.update(machine.video(), true);
-        compositor_.draw({frame_.data(), window_.width, window_}, screen_, changes, {}, false);
+        compositor_.draw({frame_.data(), window_.width, window_}, screen_, changes, {},
+                         draw_ == Drawing::whole);
     }
 
   private:
@@ -88,7 +91,7 @@ class DrawingHost final : public host::ForwardingHost {
     host::Compositor compositor_;
     std::vector<std::uint32_t> frame_;
     Size window_;
-    bool draw_;
+    Drawing draw_;
     std::uint64_t generation_ = 0;
 };
 
@@ -102,7 +105,7 @@ double emulated_seconds_of_show = 0;
 void window_drawing(benchmark::State& state) {
     const auto filter = static_cast<host::Filter>(state.range(0));
     const bool fullscreen = state.range(1) != 0;
-    const bool draw = state.range(2) != 0;
+    const auto draw = static_cast<Drawing>(state.range(2));
     std::vector<std::string> args = bench::show_options();
     args.insert(args.end(), drawn_show_keys.begin(), drawn_show_keys.end());
     const std::vector<std::string_view> views(args.begin(), args.end());
@@ -124,53 +127,43 @@ void window_drawing(benchmark::State& state) {
 BENCHMARK(window_drawing)
     ->ArgNames({"filter", "fullscreen", "draw"})
     ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({2, 0, 1})
-    ->Args({3, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 1, 1})
-    ->Args({2, 1, 1})
-    ->Args({3, 1, 1})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond);
-
-std::string format(const char* pattern, double value) {
-    if (value != value) return "not measured";
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 }  // namespace
 
 namespace velvetreel::bench {
 
-std::vector<WindowFigureRow> window_figures(const std::function<double(const std::string&)>& ns) {
-    std::vector<WindowFigureRow> rows;
+FigureSection window_figures(const std::function<double(const std::string&)>& ns) {
+    FigureSection section{
+        "The window's picture on one core (its drawing, headless, the X server aside)", {}};
     const double sharp = ns("sharp_scaler_1440x1080");
     const double crt = ns("crt_filter_1440x1080");
-    rows.push_back({"CRT look, one 1440 x 1080 picture", format("%.2f ms", crt / 1e6),
-                    "sharp scaler: " + format("%.2f ms", sharp / 1e6), "<= 3 ms", crt == crt,
-                    crt <= 3e6});
-    // The drawing's share of a core: its cost over the show against the show's emulated time.
+    section.rows.push_back({"CRT look / sharp scaler, one 1440 x 1080 picture",
+                            format("%.2f", crt / sharp),
+                            format("%.2f ms", crt / 1e6) + " vs " + format("%.2f ms", sharp / 1e6),
+                            "<= 3", measured(crt / sharp), crt <= 3 * sharp});
+    // The drawing's cost over the show, as a share of a core over the show's emulated time,
+    // and against drawing every picture whole.
     const double bare = ns("window_drawing/filter:0/fullscreen:0/draw:0");
     static constexpr const char* names[] = {"nearest", "sharp", "linear", "crt"};
     for (const int fullscreen : {0, 1}) {
         for (int filter = 0; filter < 4; ++filter) {
-            const double drawn = ns("window_drawing/filter:" + std::to_string(filter) +
-                                    "/fullscreen:" + std::to_string(fullscreen) + "/draw:1");
-            const double share = (drawn - bare) / 1e9 / emulated_seconds_of_show * 100;
-            const double limit = filter == 3 ? 3.0 : fullscreen ? 0.6 : 0.3;
-            rows.push_back({std::string("drawing, ") +
-                                (fullscreen ? "1920 x 1080 " : "960 x 720 ") + names[filter],
-                            format("%.3f %% of a core", share),
-                            format("%.0f ms", (drawn - bare) / 1e6) + " over " +
-                                format("%.0f s of show", emulated_seconds_of_show),
-                            format("< %.1f %%", limit), drawn == drawn && bare == bare,
-                            share < limit});
+            const std::string name = "window_drawing/filter:" + std::to_string(filter) +
+                                     "/fullscreen:" + std::to_string(fullscreen) + "/draw:";
+            const double drawn = ns(name + "1") - bare;
+            const double whole = ns(name + "2") - bare;
+            const double share = drawn / 1e9 / emulated_seconds_of_show * 100;
+            section.rows.push_back(
+                {std::string("drawing, ") + (fullscreen ? "1920 x 1080 " : "960 x 720 ") +
+                     names[filter] + " / every picture whole",
+                 format("%.3f", drawn / whole),
+                 format("%.0f ms", drawn / 1e6) + " vs " + format("%.0f ms", whole / 1e6) + ", " +
+                     format("%.3f %% of a core", share),
+                 "<= 0.25", measured(drawn / whole), drawn <= 0.25 * whole});
         }
     }
-    return rows;
+    return section;
 }
 
 }  // namespace velvetreel::bench

@@ -4,18 +4,13 @@
 
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "figure_table.hpp"
 
 namespace velvetreel::bench {
 
-struct WindowFigureRow {
-    std::string what, figure, beside, goal;
-    bool measured = false;
-    bool met = false;
-};
-
-// The rows of the window's figures, from the benchmarks' best times (`ns` of a benchmark's
-// name, NaN when it did not run).
-std::vector<WindowFigureRow> window_figures(const std::function<double(const std::string&)>& ns);
+// The window's figures, from the benchmarks' best times (`ns` of a benchmark's name, NaN when
+// it did not run).
+FigureSection window_figures(const std::function<double(const std::string&)>& ns);
 
 }  // namespace velvetreel::bench
