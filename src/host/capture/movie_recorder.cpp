@@ -337,16 +337,46 @@ std::vector<std::string> ffmpeg_arguments(const std::filesystem::path& ffmpeg, b
                                      "passthrough",
                                      "-enc_time_base",
                                      "1/70"};
+    // The pictures are few, held long and flat in sixteen colours; a change is a few small
+    // places (the flame, a star, the performer), and what changes often goes back and forth
+    // between a few states. So the encoders look back far and ahead little, and spend nothing
+    // on what such pictures never have. Two threads: the encoders' cost grows with the picture's
+    // size whatever is in it, and more threads would add memory and little speed.
     if (webm) {
-        for (const char* a : {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "30", "-deadline",
-                              "realtime", "-cpu-used", "8", "-row-mt", "1", "-f", "webm"})
+        // VP9's fastest mode, tuned for screen content, without frames held for look-ahead.
+        for (const char* a : {"-c:v",
+                              "libvpx-vp9",
+                              "-b:v",
+                              "0",
+                              "-crf",
+                              "30",
+                              "-deadline",
+                              "realtime",
+                              "-cpu-used",
+                              "8",
+                              "-tune-content",
+                              "screen",
+                              "-lag-in-frames",
+                              "0",
+                              "-row-mt",
+                              "1",
+                              "-threads",
+                              "2",
+                              "-f",
+                              "webm"})
             args.emplace_back(a);
     } else {
-        // Flat colours held for long: x264's animation tuning and its medium preset make a
-        // file smaller than the realtime presets' in about the same time, as only the pictures
-        // that differ are encoded.
-        for (const char* a : {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf",
-                              "18", "-movflags", "+faststart", "-f", "mp4"})
+        // x264's fast analysis with eight reference frames to find a state shown before; motion
+        // only by whole pixels (the screen's pixels move by whole multiples of the picture's),
+        // no deblocking to blur the pixels' edges, no weighting for fades the show never makes,
+        // the same quality over flat and busy places and a little more for the colours, a key
+        // frame at most every 720 pictures (about a minute of the scene), so that a seek stays
+        // short.
+        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation",
+                              "-crf", "16", "-threads", "2", "-x264-params",
+                              "ref=8:subme=0:me=dia:8x8dct=0:weightp=0:no-deblock=1:aq-mode=0:"
+                              "chroma-qp-offset=-4:rc-lookahead=5:keyint=720",
+                              "-movflags", "+faststart", "-f", "mp4"})
             args.emplace_back(a);
     }
     for (const char* a : {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries",
@@ -366,6 +396,8 @@ pid_t spawn_with_pipe(std::vector<std::string>& args, int& input) {
     argv.push_back(nullptr);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+    // A picture or more in the pipe at once, rather than a sixth of one, where the system allows.
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
