@@ -49,6 +49,8 @@ desktop=$root/usr/share/applications/$id.desktop
 if [ -s "$desktop" ]; then
     grep -qx 'Exec=velvetreel' "$desktop" || fail "the desktop entry does not start velvetreel"
     grep -qx 'Icon=velvetreel' "$desktop" || fail "the desktop entry does not name its icon"
+    # Docks match the running window to its entry by this class, which the window sets.
+    grep -qx "StartupWMClass=$id" "$desktop" || fail "the desktop entry's StartupWMClass is not $id"
     if command -v desktop-file-validate >/dev/null; then
         said=$(desktop-file-validate "$desktop" 2>&1)
         [ $? -eq 0 ] && [ -z "$said" ] && echo "ok: desktop-file-validate" ||

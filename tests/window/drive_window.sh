@@ -13,7 +13,7 @@ program=$1
 data=$2
 close_window=$3
 
-for tool in Xvfb xdotool xwininfo import convert compare identify; do
+for tool in Xvfb xdotool xwininfo xprop import convert compare identify; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed"
         exit 77
@@ -146,6 +146,13 @@ shot window-notice
     fail "the window is $(size_of "$work/window-notice.png"), not 960x720"
 check "notice like the headless notice" "$(similarity "$work/window-notice.png" \
     "$work/headless-notice.png")" ">" 0.9
+# A dock matches the window to its desktop entry by the window's class: both the same name.
+entry_class=$(sed -n 's/^StartupWMClass=//p' \
+    "$(dirname "$0")/../../packaging/io.github.velvetreel.velvetreel.desktop")
+window_class=$(xprop -id "$wid" WM_CLASS)
+[ -n "$entry_class" ] && [ "$window_class" = "WM_CLASS(STRING) = \"$entry_class\", \"$entry_class\"" ] &&
+    pass "the window's class is the desktop entry's: $window_class" ||
+    fail "the window's class, $window_class, is not the desktop entry's ${entry_class:-(none)}"
 
 xdotool key Return
 sleep 3

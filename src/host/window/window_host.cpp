@@ -65,6 +65,10 @@ bool WindowHost::start_video(std::string& error) {
     // The window's framebuffer is the window system's own, not a texture of a renderer that
     // SDL would make for it.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // The class a dock matches the window to its desktop entry by (SDL's own default is the
+    // program's file name), unless the user names another.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
 #if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
     if (!driver_chosen && std::getenv("DISPLAY") == nullptr &&

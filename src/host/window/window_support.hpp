@@ -1,4 +1,5 @@
-// What the window host's parts share: its title, the wall clock it paces by, SDL's error text.
+// What the window host's parts share: its title and class, the wall clock it paces by, SDL's
+// error text.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +11,8 @@
 namespace velvetreel::host::window {
 
 inline constexpr const char* window_title = "velvetreel";
+// The window's class, the desktop entry's StartupWMClass.
+inline constexpr const char* window_class = VELVETREEL_APP_ID;
 
 inline std::int64_t wall_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
