@@ -1,5 +1,6 @@
 #include "flow/speed_argument.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace velvetreel::flow {
@@ -58,6 +59,19 @@ double read_decimal(std::string_view text) {
 }
 
 }  // namespace
+
+CommandTailReading read_parts(std::string_view command_tail) {
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        return text;
+    };
+    const std::string_view tail = trimmed(command_tail);
+    const std::size_t read = std::min<std::size_t>(tail.size(), 2);
+    return {trimmed(tail.substr(0, read)), trimmed(tail.substr(read))};
+}
 
 std::int16_t parse_speed_argument(std::string_view command_tail) {
     const std::string tail = normalised_tail(command_tail);

@@ -34,6 +34,24 @@ INSTANTIATE_TEST_SUITE_P(Tails, ParseSpeed, ::testing::Values(
     SpeedCase{"  ", -1}, SpeedCase{"2.", 1}, SpeedCase{"99", 98}));
 // clang-format on
 
+// What the reader reads and what it never looks at, so that the host can say so.
+TEST(CommandTailReading, TheTwoCharactersReadAndTheRest) {
+    struct Case {
+        const char* tail;
+        const char* read;
+        const char* unread;
+    };
+    for (const Case c :
+         {Case{"", "", ""}, Case{"12", "12", ""}, Case{"   7  ", "7", ""}, Case{"123", "12", "3"},
+          Case{" 3 fast", "3", "fast"}, Case{"-3 --shot 10=neg.png", "-3", "--shot 10=neg.png"},
+          Case{"1.5", "1.", "5"}, Case{"\t5 x", "\t5", "x"}}) {
+        SCOPED_TRACE(c.tail);
+        const CommandTailReading parts = read_parts(c.tail);
+        EXPECT_EQ(parts.read, c.read);
+        EXPECT_EQ(parts.unread, c.unread);
+    }
+}
+
 TEST(ReadSpeedArgument, SetsFrameDelayFromTheCommandTail) {
     testing::Show show(1.0, " 3 fast");
     read_speed_argument(show.program);

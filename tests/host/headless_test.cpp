@@ -171,6 +171,38 @@ TEST(HeadlessRun, AMovieWithoutFfmpegIsRefusedNamingWhatIsMissing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "show.mp4"));
 }
 
+// Words of the command tail the program never reads are named, and the run goes on.
+TEST(HeadlessRun, WordsTheProgramWillNotReadAreNamed) {
+    const auto dir = fresh_directory("unread-tail");
+    const std::string shot = (dir / "neg.png").string();
+    struct Case {
+        std::vector<std::string> tail;
+        std::string said;
+    };
+    const std::string reads =
+        "velvetreel: the program reads its argument from the first two characters of the "
+        "command tail, ";
+    const std::vector<Case> cases = {
+        {{"--", "-3", "--shot", "10=" + shot},
+         reads + "\"-3\"; the rest, \"--shot 10=" + shot +
+             "\", is not read (host options go before the program's argument)\n"},
+        {{"123"},
+         reads + "\"12\"; the rest, \"3\", is not read (a longer speed is read as its first two "
+                 "characters)\n"},
+        {{"12"}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {"--keys", "wait:Enter 20:F1"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        const auto result = run_headless(with_project_data(args));
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.err, c.said);
+    }
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
 // --help as a terminal shows it: folded to its width; into a pipe or a file, to 80.
 TEST(HeadlessRun, HelpFoldsToTheTerminalItIsShownOn) {
     const auto widest_line = [](const std::string& text) {

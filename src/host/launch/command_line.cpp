@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "flow/speed_argument.hpp"
 #include "host/capture/recorder.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/launch/version.hpp"
@@ -106,6 +107,14 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         err << "velvetreel: " << *problem << '\n';
         return usage_exit_status;
     }
+    // The program reads two characters of its command tail; words after them vanish.
+    if (const auto tail = flow::read_parts(options.command_tail); !tail.unread.empty())
+        err << "velvetreel: the program reads its argument from the first two characters of "
+               "the command tail, "
+            << shown(tail.read) << "; the rest, " << shown(tail.unread) << ", is not read ("
+            << (tail.unread.front() == '-' ? "host options go before the program's argument"
+                                           : "a longer speed is read as its first two characters")
+            << ")\n";
 
     clear_quit_signal();
     install_quit_signal_handlers();
