@@ -98,7 +98,6 @@ TEST_F(ConfigFile, EachFaultIsOneLineNamingTheFileTheLineAndTheKey) {
         {"scale 4\n", ":1: not a line KEY = VALUE: \"scale 4\""},
         {"= 4\n", ":1: unknown key \"\" (see velvetreel --help)"},
         {"--scale = 4\n", ":1: unknown key \"--scale\" (see velvetreel --help)"},
-        {"scale = 4\naspect = on\nscale = 5\n", ":3: scale: set again (first on line 1)"},
         {"capture-dir =\n", ":1: capture-dir: --capture-dir needs a directory"},
     };
     for (const auto& c : cases) {
@@ -164,9 +163,36 @@ TEST_F(ConfigFile, PrintConfigReadsBackToTheSameSettings) {
         const std::string text = config_text(settings);
         const auto conf = file(text, "printed-" + std::to_string(n++) + ".conf");
         const Options back = parsed({"--config", conf.string()});
-        EXPECT_EQ(back, settings) << text;
+        Options absolute = settings;  // the capture folder is written out absolute
+        if (absolute.capture_dir)
+            absolute.capture_dir = std::filesystem::absolute(*absolute.capture_dir);
+        EXPECT_EQ(back, absolute) << text;
         EXPECT_EQ(config_text(back), text);
     }
+}
+
+// Files as editors write them: a byte-order mark first, a key set twice. A key twice takes its
+// later value, in the file as on the command line.
+TEST_F(ConfigFile, AByteOrderMarkIsSkippedAndAKeySetTwiceTakesItsLaterValue) {
+    const auto conf = file("\xEF\xBB\xBFscale = 4\nfilter = crt\nscale = 5\n");
+    const Options o = parsed({"--config", conf.string()});
+    EXPECT_EQ(o.scale, 5);
+    EXPECT_EQ(o.filter, Filter::crt);
+    EXPECT_EQ(parsed({"--scale", "4", "--scale", "5"}).scale, 5);
+    EXPECT_EQ(parsed({"--config", conf.string(), "--scale", "2", "--scale", "3"}).scale, 3);
+    // Only at the very start: a mark within the file is no key.
+    const auto later = file("scale = 4\n\xEF\xBB\xBFscale = 5\n", "later.conf");
+    EXPECT_EQ(refusal({"--config", later.string()}),
+              later.string() + ":2: unknown key \"\\xef\\xbb\\xbfscale\" (see velvetreel --help)");
+}
+
+// A relative capture folder is written out whole: the window that reads the file back may start
+// anywhere.
+TEST_F(ConfigFile, PrintConfigWritesTheCaptureFolderAbsolute) {
+    const std::string text = config_text(parsed({"--capture-dir", "shots/../rel"}));
+    const std::string expected =
+        "\ncapture-dir = " + (std::filesystem::current_path() / "rel").string() + "\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
 TEST_F(ConfigFile, PrintConfigNamesEveryOptionOfTheFileWithItsHelp) {

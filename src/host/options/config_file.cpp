@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 
 #include "host/options/option_values.hpp"
@@ -41,9 +40,11 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
         throw OptionFailure{(asked_for ? "--config: " : "the configuration file ") + name + " " +
                             read.problem};
     }
-    std::map<std::string, int, std::less<>> set_on_line;
+    // An editor's byte-order mark before the first key is no part of it.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    const std::size_t first = read.text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
     int number = 0;
-    for (std::size_t start = 0; start < read.text.size();) {
+    for (std::size_t start = first; start < read.text.size();) {
         const std::size_t end = std::min(read.text.find('\n', start), read.text.size());
         std::string_view line = std::string_view(read.text).substr(start, end - start);
         start = end + 1;
@@ -65,9 +66,6 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
         if (!option->in_config_file)
             throw OptionFailure{where + key + ": only on the command line, as " +
                                 std::string(option->name)};
-        if (const auto [at, fresh] = set_on_line.emplace(key, number); !fresh)
-            throw OptionFailure{where + key + ": set again (first on line " +
-                                std::to_string(at->second) + ")"};
         try {
             option->apply(options, value);
         } catch (const OptionFailure& failure) {

@@ -90,7 +90,11 @@ const std::array<OptionInfo, 27> options_table = {{
      "where Ctrl+F5 screenshots and Ctrl+F7 recordings go; each file's name is printed",
      [](Options& o, std::string_view v) { o.capture_dir = directory_value("--capture-dir", v); },
      config,
-     [](const Options& o) { return o.capture_dir ? o.capture_dir->string() : std::string(); }},
+     // Written out absolute: the window that reads it back may start anywhere.
+     [](const Options& o) {
+         return o.capture_dir ? std::filesystem::absolute(*o.capture_dir).lexically_normal().string()
+                              : std::string();
+     }},
 
     {"--headless", "", G::run_control, "", "off: a window",
      "run without a window or sound, on emulated time, as fast as the machine can, "
@@ -134,8 +138,10 @@ const std::array<OptionInfo, 27> options_table = {{
      "~/.config/velvetreel/velvetreel.conf, or under $XDG_CONFIG_HOME, when it exists; "
      "headless: none",
      "read the settings from FILE: lines KEY = VALUE, each KEY an option of the display and "
-     "capture groups without its dashes (scale = 4, nosound = on), # starting a comment line. "
-     "The command line overrides the file; a flag there takes on or off (--fullscreen=off)",
+     "capture groups without its dashes (scale = 4, nosound = on), # starting a comment line, "
+     "in UTF-8 (a byte-order mark is skipped). A key set twice takes its later value, as an "
+     "option given twice on the command line does. The command line overrides the file; a flag "
+     "there takes on or off (--fullscreen=off)",
      nullptr},
     {"--print-config", "", G::run_control, "", "",
      "write the settings in force, the file's and the command line's, as a commented "
