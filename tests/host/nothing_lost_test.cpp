@@ -117,5 +117,21 @@ TEST(CausesNamed, ALinkLoopIsNamedAsOne) {
                               "\n");
 }
 
+// --- Standard output closed ----------------------------------------------------------------------
+
+// What the program was asked to print cannot be printed: that is a failure, as on a full disk.
+TEST(StandardOutputClosed, IsAFailureNotSilence) {
+    for (const char* asked : {"--help", "--version", "--print-config"}) {
+        SCOPED_TRACE(asked);
+        ChildSetup setup;
+        setup.args = {asked};
+        setup.closed_descriptors = {1};
+        const auto result = run_child(setup, 10s);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, "velvetreel: cannot write to standard output: " +
+                                  std::string(std::strerror(EBADF)) + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace velvetreel::testing

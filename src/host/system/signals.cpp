@@ -52,7 +52,7 @@ void clear_quit_signal() {
 void open_missing_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        const int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
         // The lowest free descriptor is the one closed, as the ones below it are open.
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);

@@ -19,7 +19,9 @@ bool quit_signalled();
 void clear_quit_signal();
 
 // Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so that no file the program
-// opens takes their place and receives its messages.
+// opens takes their place and receives its messages. Standard output is opened for reading
+// only: what the program was to print fails to be written (EBADF), as it would have on the
+// closed descriptor, and is reported, not lost in silence.
 void open_missing_standard_descriptors();
 
 }  // namespace velvetreel::host
