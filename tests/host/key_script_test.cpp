@@ -101,14 +101,14 @@ TEST(KeyScript, BadItemsAreRefusedWithTheItemNamed) {
 }
 
 TEST(KeyScript, TimeItemsAndKeysWithTheirShift) {
-    const auto items = items_of("t0.07:F1 t31.5:Shift+F1,ctrl+f10,Alt+F12 T12:Shift+Tab");
+    const auto items = items_of("t0.07:F1 t31.5:Shift+F1,ctrl+f10,Alt+F12 T42:Shift+Tab");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0].is_time());
     EXPECT_FALSE(items[0].is_wait());
     EXPECT_FALSE(items[0].is_frame());
     EXPECT_EQ(items[0].time, 7);
     EXPECT_EQ(items[1].time, 3150);
-    EXPECT_EQ(items[2].time, 1200);
+    EXPECT_EQ(items[2].time, 4200);
     const std::vector<pc::Keystroke> shifted = {{0, 0x54}, {0, 0x67}, {0, 0x8C}};
     EXPECT_EQ(items[1].keys, shifted);
     EXPECT_EQ(items[2].keys, (std::vector<pc::Keystroke>{{0, pc::scan::tab}}));
@@ -118,6 +118,32 @@ TEST(KeyScript, TimeItemsAndKeysWithTheirShift) {
     }
     EXPECT_TRUE(std::holds_alternative<KeyScriptError>(parse_key_script("5:Shift+Esc")));
     EXPECT_TRUE(std::holds_alternative<KeyScriptError>(parse_key_script("5:Ctrl+F13")));
+}
+
+// The items are typed in order, each waiting for its moment: one of a moment already past would
+// be typed with the one before it, where the show takes one key and drops the rest.
+TEST(KeyScript, ItemsOutOfOrderAreRefusedByName) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"wait:Enter 60:X 30:Z",
+         "key script item 3 \"30:Z\": frame 30 comes before frame 60 of item 2 \"60:X\"; the "
+         "items are typed in order"},
+        {"wait:Enter 60:X wait:Y t1:Q 59:Z",
+         "key script item 5 \"59:Z\": frame 59 comes before frame 60 of item 2 \"60:X\"; the "
+         "items are typed in order"},
+        {"wait:Enter t5:X 100:Y t4.99:Z",
+         "key script item 4 \"t4.99:Z\": its time comes before that of item 2 \"t5:X\"; the "
+         "items are typed in order"},
+    };
+    for (const auto& [script, says] : refused) {
+        const auto result = parse_key_script(script);
+        ASSERT_TRUE(std::holds_alternative<KeyScriptError>(result)) << script;
+        EXPECT_EQ(std::get<KeyScriptError>(result).message, says);
+    }
+    // One moment twice is the moment's keys in one item; frames and times are not compared.
+    for (const char* script :
+         {"wait:Enter 30:X 30:Z", "wait:Enter 60:X t1:Z 70:Y", "t5:X t5:Y wait:Z t6:Q"})
+        EXPECT_TRUE(std::holds_alternative<std::vector<KeyScriptItem>>(parse_key_script(script)))
+            << script;
 }
 
 TEST(KeyScript, EveryKeyTheWindowTypesHasANameThatReadsBack) {

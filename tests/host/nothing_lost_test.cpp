@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/child_run.hpp"
+#include "support/files.hpp"
 #include "support/headless_run.hpp"
 #include "support/unprivileged.hpp"
 
@@ -115,6 +116,40 @@ TEST(CausesNamed, ALinkLoopIsNamedAsOne) {
     EXPECT_EQ(result.err, "velvetreel: " + (data / "TAMVOREL.BLU").string() +
                               ": it cannot be read (" + why + "); looked for in: " + data.string() +
                               "\n");
+}
+
+// --- Key items out of order ---------------------------------------------------------------------
+
+// An item of a moment already past would be typed with the one before it and its key dropped.
+TEST(KeyScriptOrder, ItemsOutOfOrderAreRefusedNamingBoth) {
+    const auto dir = fresh_directory("out-of-order");
+    write_file(dir / "session.keys", "clock 12:00:00.00\nwait:Enter\n60:X\n30:Z\n");
+    const std::string why =
+        "key script item 3 \"30:Z\": frame 30 comes before frame 60 of item 2 "
+        "\"60:X\"; the items are typed in order";
+    expect_refused(dir, {
+                            {"--keys", {"--keys", "wait:Enter 60:X 30:Z"}, "--keys: " + why},
+                            {"--replay",
+                             {"--replay", (dir / "session.keys").string()},
+                             "--replay: " + (dir / "session.keys").string() + ": " + why},
+                        });
+}
+
+// --- Names written escaped
+// ------------------------------------------------------------------------
+
+// A file name's bytes never reach the terminal raw, in any message.
+TEST(NamesShown, TheSessionSavedLineEscapesItsName) {
+    const auto dir = fresh_directory("session-name");
+    const std::string odd = "odd\x1b[31m\nname.keys";
+    ChildSetup setup;
+    setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "3",
+                                    "--save-keys", (dir / odd).string()});
+    const auto result = run_child(setup, 30s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "velvetreel: session saved: " + dir.string() +
+                              "/odd\\x1b[31m\\nname.keys (1 item)\n");
+    EXPECT_TRUE(fs::exists(dir / odd)) << "saved under the name given";
 }
 
 // --- Standard output closed ----------------------------------------------------------------------

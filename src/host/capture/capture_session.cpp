@@ -97,7 +97,7 @@ void CaptureSession::save_session(pc::Machine& machine) {
     if (options().save_keys) {
         try {
             write_text_file(*options().save_keys, session_file_text(kept_session(machine)));
-            note("session saved: " + options().save_keys->string() + " (" +
+            note("session saved: " + shown_name(*options().save_keys) + " (" +
                  std::to_string(kept_items()) + (kept_items() == 1 ? " item)" : " items)"));
         } catch (const std::runtime_error& error) {
             warn(std::string("session not saved: ") + error.what());

@@ -32,7 +32,7 @@ std::optional<std::string> check_before_running(const Options& options) {
     if (options.data_dir)
         if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
     if (options.capture_dir && !directory_exists(*options.capture_dir))
-        return "--capture-dir: " + shown(options.capture_dir->string()) + " is not a directory";
+        return "--capture-dir: " + shown_name(*options.capture_dir) + " is not a directory";
     for (const auto& shot : options.shots)
         if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
     if (options.record) {

@@ -1,6 +1,7 @@
 #include "host/options/key_script.hpp"
 
 #include <array>
+#include <optional>
 
 #include "host/system/text_util.hpp"
 #include "pc/machine.hpp"
@@ -60,6 +61,27 @@ int function_key_number(std::string_view name) {
         if (const auto n = parse_count(name.substr(1), 12); n && *n >= 1)
             return static_cast<int>(*n);
     return 0;
+}
+
+// Why `item` cannot follow `items`: the script is typed in order, each item waiting for its
+// moment, so an item of a frame or a time already past would be typed with the one before it,
+// where the show reads one key and drops the rest. Frames and times are not compared with each
+// other: which comes first depends on the machine.
+std::optional<std::string> out_of_order(const std::vector<KeyScriptItem>& items,
+                                        const KeyScriptItem& item) {
+    if (item.is_wait()) return std::nullopt;
+    for (std::size_t k = items.size(); k-- > 0;) {
+        const KeyScriptItem& earlier = items[k];
+        if (item.is_frame() && earlier.is_frame() && earlier.frame > item.frame)
+            return "frame " + std::to_string(item.frame) + " comes before frame " +
+                   std::to_string(earlier.frame) + " of item " + std::to_string(k + 1) + " " +
+                   shown(earlier.text) + "; the items are typed in order";
+        if (item.is_time() && earlier.is_time() && earlier.time > item.time)
+            return "its time comes before that of item " + std::to_string(k + 1) + " " +
+                   shown(earlier.text) + "; the items are typed in order";
+        if (earlier.is_frame() == item.is_frame() && earlier.is_time() == item.is_time()) break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -177,6 +199,7 @@ std::variant<std::vector<KeyScriptItem>, KeyScriptError> parse_key_script(std::s
             }
         }
         if (item.keys.empty()) return fail(std::string("no key after ':'") + example);
+        if (const auto why = out_of_order(items, item)) return fail(*why);
         items.push_back(std::move(item));
     }
     return items;

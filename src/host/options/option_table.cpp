@@ -101,7 +101,8 @@ const std::array<OptionInfo, 27> options_table = {{
      "deterministically",
      [](Options& o, std::string_view) { o.headless = true; }},
     {"--keys", "SCRIPT|@FILE", G::run_control, "", "none",
-     "keys to type: items WHEN:KEY separated by spaces. WHEN: a frame number (typed just before "
+     "keys to type: items WHEN:KEY separated by spaces, in the order they are typed (a frame or "
+     "a time never before the last one's). WHEN: a frame number (typed just before "
      "that frame begins), wait (typed when the program next waits for a key) or tS (typed at "
      "the first refresh of the display S seconds of emulated time into the run or later, to "
      "the hundredth: t31.5). KEY: a printable character, or Space, Enter, Esc, Tab, Shift+Tab, "

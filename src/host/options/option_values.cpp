@@ -147,14 +147,15 @@ void replay(Options& options, std::string_view value) {
         try {
             find_option(name)->apply(options, setting);
         } catch (const OptionFailure& failure) {
-            throw OptionFailure{"--replay: " + shown(value) + ": " + failure.message};
+            throw OptionFailure{"--replay: " + shown_name(std::string(value)) + ": " +
+                                failure.message};
         }
     }
     if (!options.keys.empty())
         throw OptionFailure{"--replay: the keys are given twice (by --keys too)"};
     const auto parsed = parse_key_script(session.keys);
     if (const auto* error = std::get_if<KeyScriptError>(&parsed))
-        throw OptionFailure{"--replay: " + shown(value) + ": " + error->message};
+        throw OptionFailure{"--replay: " + shown_name(std::string(value)) + ": " + error->message};
     options.keys = session.keys;
     if (!session.argument.empty()) options.replay_argument = session.argument;
 }

@@ -146,7 +146,7 @@ std::optional<path> executable_directory() {
 }
 
 std::optional<std::string> data_directory_fault(const path& directory) {
-    const std::string name = shown(directory.string());
+    const std::string name = shown_name(directory);
     std::error_code ec;
     const auto status = std::filesystem::status(directory, ec);
     if (!std::filesystem::exists(status)) return name + " does not exist";
