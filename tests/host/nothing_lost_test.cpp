@@ -23,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+int lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 // A run that must not begin: a shot of its first frame says whether it did.
 struct Refusal {
     const char* name;
@@ -133,6 +137,36 @@ TEST(KeyScriptOrder, ItemsOutOfOrderAreRefusedNamingBoth) {
                              {"--replay", (dir / "session.keys").string()},
                              "--replay: " + (dir / "session.keys").string() + ": " + why},
                         });
+}
+
+// --- Values that round-trip
+// ------------------------------------------------------------------------
+
+// The program's argument is written into the session as it was given, whatever bytes it holds:
+// a replay of the session, saved again, is the same file, and no byte of the argument became a
+// line of its own.
+TEST(SessionValues, TheArgumentReadsBackByteForByte) {
+    const auto dir = fresh_directory("argument");
+    const std::string arguments[] = {"1\nmax-frames 2", "\t3",    " 3 ",
+                                     "\"3\"",           "a\\b\r", "\x1b[31m"};
+    int n = 0;
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(argument);
+        const auto first = dir / ("first-" + std::to_string(n) + ".keys");
+        const auto again = dir / ("again-" + std::to_string(n++) + ".keys");
+        ChildSetup setup;
+        setup.args = with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "3",
+                                        "--save-keys", first.string(), "--", argument});
+        ASSERT_EQ(run_child(setup, 30s).exit_status, 0);
+        const std::string saved = file_bytes(first);
+        EXPECT_EQ(lines(saved), 6) << saved;
+        EXPECT_NE(saved.find("\nmax-frames 3\n"), std::string::npos) << saved;
+        setup.args = with_project_data(
+            {"--headless", "--replay", first.string(), "--save-keys", again.string()});
+        const auto replayed = run_child(setup, 30s);
+        EXPECT_EQ(replayed.exit_status, 0) << replayed.err;
+        EXPECT_EQ(file_bytes(again), saved);
+    }
 }
 
 // --- Names written escaped

@@ -51,7 +51,9 @@ TEST(SessionFile, LinesThatAreNeitherAreRefusedByNumber) {
     for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
              {"clock 12:00:00.00\nspeed 3\n", "line 2"},
              {"\n\nclock\n", "line 3: clock needs a value"},
-             {"headless yes\n", "line 1"}}) {
+             {"headless yes\n", "line 1"},
+             {"argument \"\\q\"\n", "line 1: argument: a quoted value with an escape"},
+             {"argument \"3\\\"\n", "line 1: argument: a quoted value with an escape"}}) {
         try {
             parse_session_file(text);
             ADD_FAILURE() << text;

@@ -1,6 +1,8 @@
 #include "host/options/session_file.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 #include "host/options/key_script.hpp"
@@ -18,6 +20,66 @@ std::string_view trimmed(std::string_view line) {
     while (!line.empty() && is_space(line.back()))
         line.remove_suffix(1);
     return line;
+}
+
+// A value as a line holds it: as it is, or, when a line could not hold it as it is (a line
+// break, a control byte, blanks at either end, a quote first), quoted with its backslashes,
+// quotes and control bytes escaped, so that reading it back gives every byte again.
+std::string line_value(std::string_view value) {
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool plain = value.empty() ||
+                 (!is_blank(value.front()) && !is_blank(value.back()) && value.front() != '"');
+    for (const char c : value)
+        plain = plain && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    if (plain) return std::string(value);
+    std::string text = "\"";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            text += '\\';
+            text += c;
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text + '"';
+}
+
+// The value line_value wrote; nullopt for a quoted value with an escape it never writes.
+std::optional<std::string> value_of_line(std::string_view text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+    text = text.substr(1, text.size() - 2);
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            value += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        const char c = text[i];
+        if (c == '\\' || c == '"') {
+            value += c;
+        } else if (c == 'n' || c == 't') {
+            value += c == 'n' ? '\n' : '\t';
+        } else if (c == 'x' && i + 2 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            value += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return value;
 }
 
 }  // namespace
@@ -45,7 +107,12 @@ SessionFile parse_session_file(std::string_view text) {
             return std::runtime_error("line " + std::to_string(number) + ": " + why);
         };
         if (word == "argument") {
-            session.argument = std::string(value);
+            const auto argument = value_of_line(value);
+            if (!argument)
+                throw fail(
+                    "argument: a quoted value with an escape other than \\\\, \\\", \\n, \\t or "
+                    "\\xHH");
+            session.argument = *argument;
             continue;
         }
         const std::string option = "--" + std::string(word);
@@ -84,7 +151,7 @@ std::string session_file_text(const SessionFile& session) {
         "# started from. Replay it:  velvetreel --headless --replay FILE [--record FILE.mp4]\n";
     for (const auto& [option, value] : session.settings)
         text += option.substr(2) + ' ' + value + '\n';
-    if (!session.argument.empty()) text += "argument " + session.argument + '\n';
+    if (!session.argument.empty()) text += "argument " + line_value(session.argument) + '\n';
     text += session.keys;
     if (!session.keys.empty() && session.keys.back() != '\n') text += '\n';
     return text;

@@ -6,7 +6,8 @@
 //   clock 14:03:22.17        the options the run depends on, without their dashes
 //   machine-speed 2
 //   max-frames 5279          where the run stopped, or one past the last frame it began
-//   argument 3               the program's own argument (its command tail)
+//   argument 3               the program's own argument (its command tail); quoted with
+//                            \\, \", \n, \t and \xHH escapes when a line cannot hold it as it is
 //   wait:Enter               key script items, any number to a line
 //   412:X
 //   t52.31:F1
