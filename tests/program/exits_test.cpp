@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -167,6 +169,9 @@ struct FaultCase {
 
 class PlaneFileFault : public ::testing::TestWithParam<FaultCase> {};
 
+// The system's own words for a loop of links (the C library's, or the page's file system's).
+const std::string link_loop_words = "cannot be read (" + std::string(std::strerror(ELOOP)) + ")";
+
 TEST_P(PlaneFileFault, SaysInPlainWordsWhatIsWrong) {
     ProgramRig rig;
     TempDir dir;
@@ -190,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaneFileFault, ::testing::Values(
         std::filesystem::create_directory(f); }, "folder, not a file"},
     FaultCase{"a_link_to_itself", [](const std::filesystem::path& f) {
         std::filesystem::create_symlink(f.filename(), f); },
-        "cannot be read (Too many levels of symbolic links)"},
+        link_loop_words.c_str()},
     FaultCase{"three_bytes", [](const std::filesystem::path& f) {
         std::ofstream(f, std::ios::binary) << "abc"; }, "too short"},
     FaultCase{"length_65535_with_100_bytes", [](const std::filesystem::path& f) {
