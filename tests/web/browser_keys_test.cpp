@@ -44,7 +44,7 @@ TEST(BrowserKeys, TypeWhatTheWindowTypesAndHoldBackOnlyTheShowsKeys) {
         {"F10", none, false, pc::Keystroke{0, scan::f10}, HostAction::none, true},
         {"F1", shift, false, pc::Keystroke{0, 0x54}, HostAction::none, true},
         {"F10", ctrl, false, pc::Keystroke{0, 0x67}, HostAction::none, true},
-        {"F12", alt, false, pc::Keystroke{0, 0x8C}, HostAction::none, false},
+        {"F11", alt, false, pc::Keystroke{0, 0x8B}, HostAction::none, false},
         // Typed, but the browser keeps them: the show never reads them.
         {"F5", none, false, pc::Keystroke{0, scan::f5}, HostAction::none, false},
         {"F11", none, false, pc::Keystroke{0, scan::f11}, HostAction::none, false},
@@ -58,6 +58,12 @@ TEST(BrowserKeys, TypeWhatTheWindowTypesAndHoldBackOnlyTheShowsKeys) {
         {"Enter", alt, false, std::nullopt, HostAction::toggle_fullscreen, true},
         {"F5", ctrl, false, std::nullopt, HostAction::take_screenshot, true},
         {"F7", ctrl, false, std::nullopt, HostAction::toggle_recording, true},
+        {"F8", ctrl, false, std::nullopt, HostAction::toggle_mute, true},
+        {"F11", ctrl, false, std::nullopt, HostAction::toggle_aspect, true},
+        {"F12", ctrl, false, std::nullopt, HostAction::next_filter, true},
+        {"F12", alt, false, std::nullopt, HostAction::fast_forward, true},
+        {"Pause", none, false, std::nullopt, HostAction::toggle_pause, true},
+        {"Pause", alt, false, std::nullopt, HostAction::toggle_pause, true},
         // Not keys of the PC.
         {"Shift", shift, false, std::nullopt, HostAction::none, false},
         {"F13", none, false, std::nullopt, HostAction::none, false},

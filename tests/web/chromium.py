@@ -157,18 +157,6 @@ class Chromium(Engine):
         self.call("Network.emulateNetworkConditions", offline=on, latency=0,
                   downloadThroughput=-1, uploadThroughput=-1)
 
-    def canvas_pixels(self, selector="#screen"):
-        """A canvas as (width, height, RGBA bytes)."""
-        value = self.evaluate("""(() => {
-            const c = document.querySelector(%s);
-            const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-            let s = "";
-            for (let i = 0; i < d.length; i += 0x8000)
-                s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(s)];
-        })()""" % json.dumps(selector))
-        return value[0], value[1], base64.b64decode(value[2])
-
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as f:

@@ -86,6 +86,19 @@ class Engine:
             return [r.left + r.width / 2, r.top + r.height / 2];
         })()""" % json.dumps(selector))
 
+    def canvas_pixels(self, selector="#screen"):
+        """A canvas as (width, height, RGBA bytes)."""
+        import base64
+        value = self.evaluate("""(() => {
+            const c = document.querySelector(%s);
+            const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+            let s = "";
+            for (let i = 0; i < d.length; i += 0x8000)
+                s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(s)];
+        })()""" % json.dumps(selector))
+        return value[0], value[1], base64.b64decode(value[2])
+
     def picture_pixels(self):
         """The screen's own picture as the page holds it: (width, height, RGBA bytes)."""
         import base64

@@ -41,7 +41,7 @@ class LinkChecks(PageCase):
 
     def test_an_unknown_parameter_is_named(self):
         words = self.assert_refused("clock=21:30:00.00&colour=red", "colour")
-        self.assertIn("unknown", words)
+        self.assertIn("does not know", words)
 
     def test_a_parameter_given_twice_is_named(self):
         words = self.assert_refused("clock=21:30:00.00&clock=22:00:00.00", "clock")
@@ -117,10 +117,16 @@ class DamagedProgramChecks(PageCase):
 
     def test_a_fault_inside_the_program_is_caught_and_it_can_play_again(self):
         self.open(clock=CLOCK)
-        # More memory than the program has: it stops as any fault inside it would.
-        self.engine.evaluate("setTimeout(() => velvetreel.program._velvetreel_file_buffer("
-                             "1 << 30), 0), true")
+        self.start_show()
+        # The next picture the running program shows fails, deep inside its own call: it
+        # stops as a fault of any kind inside it would.
+        self.engine.evaluate("""(() => {
+            window.thePage = velvetreel.program.page;
+            window.showPicture = thePage.showPicture;
+            thePage.showPicture = () => { throw new Error("a picture could not be shown"); };
+        })()""")
         words = self.engine.wait_for("velvetreel.problem", 10)
+        self.engine.evaluate("thePage.showPicture = showPicture")  # the fault mended
         self.assertIn("The program stopped", words)
         self.assert_responsive()
         self.engine.evaluate("document.querySelector('#problem-way-on button').click()")

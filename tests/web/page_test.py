@@ -20,7 +20,8 @@ def check_classes(engine_name, settings):
     drive."""
     import page_checks
     import failure_checks
-    modules = [page_checks, failure_checks]
+    import interaction_checks
+    modules = [page_checks, failure_checks, interaction_checks]
     if engine_name == "chromium":
         import chromium_checks
         modules.append(chromium_checks)

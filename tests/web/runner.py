@@ -30,6 +30,32 @@ def run_headless(runner, data, keys, shots, extra=(), cwd=None, clock=CLOCK):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def run_replay(runner, data, session, shots):
+    """Replays a session file's text headless; returns {moment + ending: bytes}, as
+    run_headless does."""
+    folder = tempfile.mkdtemp(prefix="velvetreel-page-replay-")
+    try:
+        path = os.path.join(folder, "session.keys")
+        with open(path, "w") as f:
+            f.write(session)
+        args = [runner, "--headless", "--data", data, "--replay", path]
+        for moment, ending in shots:
+            args += ["--shot", "%s=%s/%s%s" % (moment, folder, moment, ending)]
+        answer = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=60)
+        files = {}
+        for moment, ending in shots:
+            shot = os.path.join(folder, moment + ending)
+            if not os.path.exists(shot):
+                raise AssertionError("the replay wrote no %s shot: %s" % (
+                    moment, answer.stderr.decode(errors="replace")))
+            with open(shot, "rb") as f:
+                files[moment + ending] = f.read()
+        return files
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def palette_png_colours(png):
     """The RGB bytes of an 8-bit palette PNG (as the runner writes its shots), row by row."""
     assert png[:8] == b"\x89PNG\r\n\x1a\n"

@@ -8,12 +8,12 @@ namespace velvetreel::host::web {
 namespace {
 
 // clang-format off
-constexpr std::array<std::pair<std::string_view, NamedKey>, 14> named_keys = {{
+constexpr std::array<std::pair<std::string_view, NamedKey>, 15> named_keys = {{
     {"Enter", NamedKey::enter},       {"Escape", NamedKey::esc},      {"Tab", NamedKey::tab},
     {"Backspace", NamedKey::backspace}, {"ArrowUp", NamedKey::up},    {"ArrowDown", NamedKey::down},
     {"ArrowLeft", NamedKey::left},    {"ArrowRight", NamedKey::right}, {"Home", NamedKey::home},
     {"End", NamedKey::end},           {"PageUp", NamedKey::page_up},  {"PageDown", NamedKey::page_down},
-    {"Insert", NamedKey::insert},     {"Delete", NamedKey::del},
+    {"Insert", NamedKey::insert},     {"Delete", NamedKey::del},      {"Pause", NamedKey::pause},
 }};
 // clang-format on
 
@@ -49,13 +49,8 @@ BrowserKeyResult browser_key(std::string_view key, KeyModifiers modifiers, bool 
         if (key == name) press.named = named;
     if (press.function_key == 0 && !press.named) return result;
     if (meta) return result;
+    // The window's own keys are the page's: never typed.
     result.action = host_action_for(press);
-    // The page keeps only fullscreen, the screenshot and the recording; the window's other keys
-    // are the program's here.
-    if (result.action != HostAction::toggle_fullscreen &&
-        result.action != HostAction::take_screenshot &&
-        result.action != HostAction::toggle_recording)
-        result.action = HostAction::none;
     if (result.action != HostAction::none) {
         result.hold_back_default = true;
         return result;

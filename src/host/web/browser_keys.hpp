@@ -11,7 +11,7 @@ namespace velvetreel::host::web {
 
 // What the page does with one key going down.
 struct BrowserKeyResult {
-    HostAction action = HostAction::none;    // the page's own Alt+Enter, Ctrl+F5, Ctrl+F7
+    HostAction action = HostAction::none;    // the window's keys, the page's own here
     std::optional<pc::Keystroke> keystroke;  // typed on the PC's keyboard
     // Whether the browser's own use of the key is held back: only for the page's keys and
     // those the show reads (characters, Enter, Esc, F1, F7, F9, F10).

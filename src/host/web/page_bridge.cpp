@@ -5,6 +5,10 @@
 // The page's script passes itself to the module as `page` (see site/page.js).
 
 // clang-format off
+EM_JS(void, velvetreel_place_picture, (int x, int y, int width, int height), {
+    Module.page.placePicture(x, y, width, height);
+});
+
 EM_JS(void, velvetreel_show_picture, (const std::uint8_t* rgba, int width, int height, int x,
                                       int y, int changed_width, int changed_height), {
     Module.page.showPicture(rgba, width, height, x, y, changed_width, changed_height);
@@ -35,12 +39,22 @@ EM_JS(double, velvetreel_local_hundredths, (), {
 EM_JS(void, velvetreel_program_ended, (int exit_status), {
     Module.page.programEnded(exit_status);
 });
+
+EM_JS(void, velvetreel_controls_changed, (const char* filter, int length, int aspect, int paused,
+                                          int fast_forward), {
+    Module.page.controlsChanged(UTF8ToString(filter, length), !!aspect, !!paused,
+                                !!fast_forward);
+});
 // clang-format on
 
 namespace velvetreel::host::web::page {
 
 std::int64_t wall_ns() {
     return static_cast<std::int64_t>(emscripten_get_now() * 1'000'000.0);
+}
+
+void place_picture(int x, int y, int width, int height) {
+    velvetreel_place_picture(x, y, width, height);
 }
 
 void show_picture(const std::uint8_t* rgba, int width, int height, int x, int y, int changed_width,
@@ -70,6 +84,11 @@ std::int64_t local_hundredths_since_midnight() {
 
 void program_ended(int exit_status) {
     velvetreel_program_ended(exit_status);
+}
+
+void controls_changed(std::string_view filter, bool aspect, bool paused, bool fast_forward) {
+    velvetreel_controls_changed(filter.data(), static_cast<int>(filter.size()), aspect ? 1 : 0,
+                                paused ? 1 : 0, fast_forward ? 1 : 0);
 }
 
 }  // namespace velvetreel::host::web::page

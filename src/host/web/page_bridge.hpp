@@ -8,6 +8,8 @@ namespace velvetreel::host::web::page {
 
 // Wall time in nanoseconds, from the page's monotonic clock.
 std::int64_t wall_ns();
+// The canvas goes at (`x`, `y`) of the picture's box, `width` x `height` device pixels.
+void place_picture(int x, int y, int width, int height);
 // Shows the picture of `width` x `height` pixels of RGBA bytes on the canvas, drawing the
 // rectangle at (`x`, `y`) of it that changed.
 void show_picture(const std::uint8_t* rgba, int width, int height, int x, int y, int changed_width,
@@ -25,5 +27,8 @@ void error_line(std::string_view line);
 std::int64_t local_hundredths_since_midnight();
 // The program has ended with this status.
 void program_ended(int exit_status);
+// What the page's controls show: the filter ("sharp"), the 4:3 shape, a pause, a
+// fast-forward.
+void controls_changed(std::string_view filter, bool aspect, bool paused, bool fast_forward);
 
 }  // namespace velvetreel::host::web::page

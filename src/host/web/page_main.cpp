@@ -1,5 +1,6 @@
 // The page's way into the program: the functions its script calls. Runs one show at a time;
-// the page starts another when one has ended.
+// the page starts another when one has ended. The view (the picture's place, filter and shape)
+// lasts from run to run.
 #include <emscripten.h>
 
 #include <memory>
@@ -10,8 +11,12 @@
 
 #include "flow/start_up.hpp"
 #include "host/options/options.hpp"
+#include "host/options/session_file.hpp"
 #include "host/picture/text_shot.hpp"
 #include "host/web/browser_keys.hpp"
+#include "host/web/link_parameters.hpp"
+#include "host/web/page_bridge.hpp"
+#include "host/web/page_view.hpp"
 #include "host/web/web_host.hpp"
 
 namespace {
@@ -24,11 +29,15 @@ struct Run {
 };
 
 Run current;
-host::web::PageDisk disk;            // the plane files the page fetched
-std::vector<std::uint8_t> arriving;  // a file on its way in from the page
-std::string message;                 // why the last run did not start
-std::string exit_screen;             // the text screen the last run left
-std::string final_screen;            // the last run's last graphics screen, as text
+host::web::PageView view;
+host::web::PageDisk disk;                          // the plane files the page fetched
+std::vector<host::web::LinkParameter> parameters;  // the link's, for the next run
+std::vector<char> text;                            // text on its way in from the page
+std::vector<std::uint8_t> arriving;                // a file on its way in from the page
+std::string message;                               // why the last run did not start
+std::string exit_screen;                           // the text screen the last run left
+std::string final_screen;                          // the last run's last graphics screen
+std::string session_text;                          // the last run as a session file
 std::string screen_text;
 char name_buffer[64];  // a key's name or a file's, written by the page
 
@@ -41,43 +50,92 @@ pc::MachineConfig machine_config(const host::Options& options) {
     return config;
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+// The page's action numbers (what velvetreel_key_down answers and velvetreel_act takes).
+enum PageAction {
+    no_action = 0,
+    fullscreen = 1,
+    screenshot = 2,
+    recording = 3,
+    mute = 4,
+    aspect = 5,
+    filter = 6,
+    pause = 7,
+    fast_forward = 8,
+    fast_forward_ends = 9,
+};
+
+int page_action(host::HostAction action) {
+    switch (action) {
+        case host::HostAction::none:
+            return no_action;
+        case host::HostAction::toggle_fullscreen:
+            return fullscreen;
+        case host::HostAction::take_screenshot:
+            return screenshot;
+        case host::HostAction::toggle_recording:
+            return recording;
+        case host::HostAction::toggle_mute:
+            return mute;
+        case host::HostAction::toggle_aspect:
+            return aspect;
+        case host::HostAction::next_filter:
+            return filter;
+        case host::HostAction::toggle_pause:
+            return pause;
+        case host::HostAction::fast_forward:
+            return fast_forward;
     }
-    return lines;
+    return no_action;
+}
+
+void tell_controls() {
+    host::web::page::controls_changed(host::filter_name(view.filter()), view.aspect(),
+                                      current.host && current.host->paused(),
+                                      current.host && current.host->fast_forward());
+}
+
+void say(const std::string& words) {
+    view.messages().say(words, host::web::page::wall_ns());
+    view.draw(host::web::page::wall_ns());
 }
 
 }  // namespace
 
 extern "C" {
 
-// Runs the program with the runner's options, one per line (`--clock`, `--keys`, ..., `--`
-// and the command tail); returns its exit status, or -1 when the options are wrong (the
-// reason from velvetreel_message).
-EMSCRIPTEN_KEEPALIVE int velvetreel_run(const char* arguments) {
+// Room for `size` bytes of text the page writes, UTF-8, for the call that takes it.
+EMSCRIPTEN_KEEPALIVE char* velvetreel_text_buffer(int size) {
+    text.assign(static_cast<std::size_t>(size > 0 ? size : 0) + 1, '\0');
+    return text.data();
+}
+
+// The next parameter of the link: its name and value, `name_length` and `value_length` bytes
+// one after the other in the text buffer.
+EMSCRIPTEN_KEEPALIVE void velvetreel_add_parameter(int name_length, int value_length) {
+    const std::string_view written(text.data(), text.size() - 1);
+    parameters.push_back({std::string(written.substr(0, static_cast<std::size_t>(name_length))),
+                          std::string(written.substr(static_cast<std::size_t>(name_length),
+                                                     static_cast<std::size_t>(value_length)))});
+}
+
+// Runs the program with the link's parameters given since the last run; returns its exit
+// status, or -1 when the link is wrong (the reason from velvetreel_message).
+EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
     message.clear();
     exit_screen.clear();
     final_screen.clear();
-    const std::vector<std::string> lines = split_lines(arguments);
-    const std::vector<std::string_view> args(lines.begin(), lines.end());
-    const host::ParseResult parsed = host::parse_options(args);
-    if (const auto* error = std::get_if<host::OptionError>(&parsed)) {
+    const auto parsed = host::web::options_from_link(parameters);
+    parameters.clear();
+    if (const auto* error = std::get_if<host::web::LinkError>(&parsed)) {
         message = error->message;
         return -1;
     }
-    if (!std::holds_alternative<host::Options>(parsed)) {
-        message = "the page takes no --help or --version";
-        return -1;
-    }
     const host::Options& options = std::get<host::Options>(parsed);
+    view.set_filter(options.filter);
+    view.set_aspect(options.aspect);
     std::unique_ptr<host::web::WebHost> web_host;
     try {
-        web_host = std::make_unique<host::web::WebHost>(options, disk);
+        web_host = std::make_unique<host::web::WebHost>(options, disk, view);
     } catch (const std::runtime_error& error) {
         message = error.what();
         return -1;
@@ -88,9 +146,12 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run(const char* arguments) {
     pc::Machine machine(machine_config(options), *web_host);
     current = {web_host.get(), &machine};
     const int status = flow::run_program(machine, config);
+    web_host->finish(machine);
+    session_text = host::session_file_text(web_host->kept_session(machine));
     exit_screen = host::text_shot(machine.video());
     final_screen = web_host->final_screen();
     current = {};
+    tell_controls();
     return status;
 }
 
@@ -113,37 +174,93 @@ EMSCRIPTEN_KEEPALIVE void velvetreel_add_file() {
     arriving = {};
 }
 
+// The page's action (a PageAction) on the view or the run: from a key or from its buttons.
+// The page does fullscreen, the captures and the bell's mute itself, and tells the program of
+// the mute with `on`, for the message over the picture.
+EMSCRIPTEN_KEEPALIVE void velvetreel_act(int action, int on) {
+    switch (action) {
+        case mute:
+            say(on ? "Muted" : "Sound on");
+            break;
+        case aspect:
+            view.set_aspect(!view.aspect());
+            say(view.aspect() ? "Shape: 4:3" : "Shape: square pixels");
+            break;
+        case filter:
+            view.set_filter(host::next_filter(view.filter()));
+            say("Filter: " + std::string(host::filter_name(view.filter())));
+            break;
+        case pause:
+            if (current.host) current.host->act(host::HostAction::toggle_pause);
+            break;
+        case fast_forward:
+            if (current.host) current.host->act(host::HostAction::fast_forward);
+            break;
+        case fast_forward_ends:
+            if (current.host) current.host->end_fast_forward();
+            break;
+        default:
+            break;
+    }
+    tell_controls();
+}
+
+// The filter chosen by name from the page's control ("sharp").
+EMSCRIPTEN_KEEPALIVE void velvetreel_set_filter() {
+    name_buffer[sizeof name_buffer - 1] = '\0';
+    for (host::Filter f = host::Filter::nearest;;) {
+        if (host::filter_name(f) == name_buffer) {
+            view.set_filter(f);
+            say("Filter: " + std::string(host::filter_name(f)));
+            break;
+        }
+        f = host::next_filter(f);
+        if (f == host::Filter::nearest) break;
+    }
+    tell_controls();
+}
+
 // A key went down on the page: bit 0 of `modifiers` Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Meta.
 // Returns bit 0 set when the browser's own use of the key is to be held back, bit 1 when the
-// key was typed on the PC, and above them the page's action (1 fullscreen, 2 screenshot,
-// 3 recording).
+// key was typed on the PC, and above them the page's action (a PageAction) for the page to do
+// or to pass to velvetreel_act.
 EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
     name_buffer[sizeof name_buffer - 1] = '\0';
     const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
     const auto result = host::web::browser_key(name_buffer, held, (modifiers & 8) != 0);
     const bool typed = result.keystroke && current.host;
     if (typed) current.host->queue_keystroke(*result.keystroke);
-    int action = 0;
-    switch (result.action) {
-        case host::HostAction::none:
-            break;
-        case host::HostAction::toggle_fullscreen:
-            action = 1;
-            break;
-        case host::HostAction::take_screenshot:
-            action = 2;
-            break;
-        case host::HostAction::toggle_recording:
-            action = 3;
-            break;
-        case host::HostAction::toggle_mute:  // the window's alone: the page has none of these
-        case host::HostAction::toggle_aspect:
-        case host::HostAction::next_filter:
-        case host::HostAction::toggle_pause:
-        case host::HostAction::fast_forward:
-            break;
-    }
-    return (result.hold_back_default ? 1 : 0) | (typed ? 2 : 0) | (action << 2);
+    return (result.hold_back_default ? 1 : 0) | (typed ? 2 : 0) | (page_action(result.action) << 2);
+}
+
+// A key went up: letting go of F12 or Alt ends a fast-forward.
+EMSCRIPTEN_KEEPALIVE void velvetreel_key_up() {
+    name_buffer[sizeof name_buffer - 1] = '\0';
+    const std::string_view key = name_buffer;
+    if (current.host && (key == "F12" || key == "Alt")) current.host->end_fast_forward();
+}
+
+// The picture's box on the page, in device pixels: the program places its canvas in it
+// (page.placePicture) and draws it anew.
+EMSCRIPTEN_KEEPALIVE void velvetreel_lay_out(int width, int height) {
+    view.set_box({width, height});
+    view.draw(host::web::page::wall_ns());
+}
+
+// The screen's own pixels (RGBA), velvetreel_source_width() x velvetreel_source_height().
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velvetreel_source_pixels() {
+    return view.source_rgba();
+}
+EMSCRIPTEN_KEEPALIVE int velvetreel_source_width() {
+    return view.source_size().width;
+}
+EMSCRIPTEN_KEEPALIVE int velvetreel_source_height() {
+    return view.source_size().height;
+}
+
+// The screen at the desktop's screenshot size (1600 x 1200) through the filter in force, RGBA.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velvetreel_screenshot_pixels() {
+    return view.enlarged_rgba();
 }
 
 // The screen now as a .txt shot holds it; after a run, the screen it left.
@@ -160,6 +277,13 @@ EMSCRIPTEN_KEEPALIVE const char* velvetreel_final_screen() {
 // Emulated seconds since the run's power-on; -1 between runs.
 EMSCRIPTEN_KEEPALIVE double velvetreel_emulated_seconds() {
     return current.machine ? static_cast<double>(current.machine->now_ns()) / 1e9 : -1.0;
+}
+
+// The run so far (after a run, the last run) as a session file, as --save-keys writes it.
+EMSCRIPTEN_KEEPALIVE const char* velvetreel_session() {
+    if (current.host)
+        session_text = host::session_file_text(current.host->kept_session(*current.machine));
+    return session_text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velvetreel_message() {

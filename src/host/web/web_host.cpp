@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "host/picture/messages.hpp"
 #include "host/picture/text_shot.hpp"
 #include "host/run/bell_tone.hpp"
 #include "host/system/text_util.hpp"
@@ -20,9 +21,11 @@ namespace {
 constexpr std::int64_t max_lead_ns = 100'000'000;
 // Closer to wall time than this counts as level.
 constexpr std::int64_t level_ns = 1'000'000;
-// Unpaced (machineSpeed=max), the page still gets its turn this often, to show the screen and
-// take keys.
+// Unpaced (machineSpeed=max, or fast-forward), the page still gets its turn this often, to show
+// the screen and take keys.
 constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
+// Paused, the page wakes the program when it acts; this is only a backstop.
+constexpr std::int64_t longest_paused_wait_ns = 1'000'000'000;
 
 }  // namespace
 
@@ -41,17 +44,18 @@ pc::FileContents PageDisk::read(std::string_view directory, std::string_view nam
     return {pc::FileFault::not_found, {}, {}};
 }
 
-WebHost::WebHost(const Options& options, const PageDisk& disk) : Session(options), disk_(disk) {
-    // The canvas reads the pixels where they are, so they never move.
-    rgba_.reserve(static_cast<std::size_t>(pc::text_image_width) * pc::text_image_height);
+WebHost::WebHost(const Options& options, const PageDisk& disk, PageView& view)
+    : Session(options), disk_(disk), view_(view) {
+    tell_controls();
 }
 
 void WebHost::refresh(pc::Machine& machine) {
     hold_queued_keys(machine);
     type_due_time_items(machine);
     if (!waiting_) type_overdue_keys(machine);
+    if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
     if (machine.quit_requested()) return;
-    if (options().machine_speed_max) {
+    if (options().machine_speed_max || fast_forward_) {
         if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns) {
             show_if_changed(machine);
             give_page_its_turn(machine, 0);
@@ -59,13 +63,16 @@ void WebHost::refresh(pc::Machine& machine) {
         return;
     }
     const std::int64_t ahead = pacer_.wait_ns(machine.now_ns(), page::wall_ns());
-    const bool changed = take_changes(machine);
+    const bool changed =
+        view_.take_changes(machine.video(), pc::Machine::cursor_blink_on_at(machine.now_ns())) ||
+        view_.messages_changed(page::wall_ns());
     if (!changed && ahead < max_lead_ns) return;
     if (ahead >= level_ns) give_page_its_turn(machine, ahead);
-    if (changed) show_changes();
+    if (changed) view_.draw(page::wall_ns());
 }
 
 void WebHost::idle(pc::Machine& machine) {
+    if (pause_requested_) hold_paused(machine);
     // As the headless runner does, so that a key script gives its screens: a refresh passes
     // before the script's next `wait` item is typed.
     waiting_ = true;
@@ -79,7 +86,7 @@ void WebHost::idle(pc::Machine& machine) {
         return;
     }
     // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
-    if (options().machine_speed_max) {
+    if (options().machine_speed_max || fast_forward_) {
         show_if_changed(machine);
         give_page_its_turn(machine, pc::Machine::refresh_period_ns);
     }
@@ -101,6 +108,12 @@ void WebHost::warn(std::string_view line) {
     page::error_line(line);
 }
 
+void WebHost::frame_finished(pc::Machine& machine, int frame) {
+    Session::frame_finished(machine, frame);
+    // In the show a pause begins with a frame complete: the screen is the end of that frame.
+    if (pause_requested_ && !machine.quit_requested()) hold_paused(machine);
+}
+
 void WebHost::key_wait_starting(pc::Machine& machine, int count) {
     show_if_changed(machine);
     page::key_wait_starting(count);
@@ -112,8 +125,30 @@ void WebHost::leaving_graphics_mode(pc::Machine& machine) {
 
 void WebHost::program_ended(pc::Machine& machine, int exit_status) {
     Session::program_ended(machine, exit_status);
+    if (fast_forward_) end_fast_forward();
     show_if_changed(machine);
     page::program_ended(exit_status);
+}
+
+void WebHost::act(HostAction action) {
+    if (action == HostAction::toggle_pause) {
+        if (paused_)
+            paused_ = false;  // hold_paused() sees it when the page next lets it run
+        else
+            pause_requested_ = !pause_requested_;
+    } else if (action == HostAction::fast_forward && !paused_ && !fast_forward_) {
+        fast_forward_ = true;
+        view_.messages().set_status(Messages::Lasting::fast_forward, "Fast-forward");
+    }
+    tell_controls();
+}
+
+void WebHost::end_fast_forward() {
+    if (!fast_forward_) return;
+    fast_forward_ = false;
+    pacer_.reset();  // on at the normal pace from here, nothing to catch up
+    view_.messages().set_status(Messages::Lasting::fast_forward, "");
+    tell_controls();
 }
 
 void WebHost::hold_queued_keys(const pc::Machine& machine) {
@@ -123,47 +158,41 @@ void WebHost::hold_queued_keys(const pc::Machine& machine) {
     }
 }
 
+void WebHost::show_if_changed(const pc::Machine& machine) {
+    if (view_.take_changes(machine.video(), pc::Machine::cursor_blink_on_at(machine.now_ns())) ||
+        view_.messages_changed(page::wall_ns()))
+        view_.draw(page::wall_ns());
+}
+
 void WebHost::give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns) {
     page::wait(static_cast<double>(wait_ns) / 1e6);
     last_turn_wall_ns_ = page::wall_ns();
     hold_queued_keys(machine);
 }
 
-bool WebHost::take_changes(const pc::Machine& machine) {
-    const pc::Video& video = machine.video();
-    const bool blink_on = pc::Machine::cursor_blink_on_at(machine.now_ns());
-    const bool cursor_shown = video.mode() == pc::VideoMode::text && video.cursor_shown();
-    // The adapter counts every change of the screen's memory, its palette and its mode: with
-    // the same count and the cursor in the same half, the picture is as it was.
-    if (seen_any_ && video.generation() == seen_generation_ &&
-        (!cursor_shown || blink_on == seen_blink_on_))
-        return !empty(unshown_);
-    seen_any_ = true;
-    seen_generation_ = video.generation();
-    seen_blink_on_ = blink_on;
-    for (const Rect& changed : picture_.update(video, blink_on))
-        unshown_ = bounding(unshown_, changed);
-    return !empty(unshown_);
+void WebHost::hold_paused(pc::Machine& machine) {
+    pause_requested_ = false;
+    paused_ = true;
+    end_fast_forward();
+    view_.messages().set_status(Messages::Lasting::pause, "Paused");
+    tell_controls();
+    while (paused_ && !machine.quit_requested()) {
+        show_if_changed(machine);
+        // Asleep until the page acts, or until a message over the picture fades.
+        const std::int64_t now = page::wall_ns();
+        const std::int64_t next = view_.messages().next_change_ns(now);
+        give_page_its_turn(machine,
+                           std::clamp<std::int64_t>(next - now, level_ns, longest_paused_wait_ns));
+    }
+    paused_ = false;
+    view_.messages().set_status(Messages::Lasting::pause, "");
+    show_if_changed(machine);
+    pacer_.reset();
+    tell_controls();
 }
 
-void WebHost::show_changes() {
-    const Size size = picture_.size();
-    rgba_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-    // Changes gathered before a change of mode may reach past the picture of the new one.
-    const Rect area = intersection(unshown_, {0, 0, size.width, size.height});
-    // The picture's pixels are words 0xAARRGGBB; the canvas's are R, G, B, A bytes, which are
-    // little-endian words 0xAABBGGRR.
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            const std::uint32_t argb = picture_.pixels()[row + static_cast<std::size_t>(x)];
-            rgba_[row + static_cast<std::size_t>(x)] =
-                (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
-        }
-    }
-    page::show_picture(reinterpret_cast<const std::uint8_t*>(rgba_.data()), size.width, size.height,
-                       area.x, area.y, area.width, area.height);
-    unshown_ = {};
+void WebHost::tell_controls() const {
+    page::controls_changed(filter_name(view_.filter()), view_.aspect(), paused_, fast_forward_);
 }
 
 }  // namespace velvetreel::host::web

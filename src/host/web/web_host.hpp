@@ -1,7 +1,8 @@
 // The page's host: the shared session (the key script typed at its moments, the viewer's keys
 // typed at moments a key script can name and kept, the frame limit, the warnings) with the
 // screen shown on the page's canvas, emulated time held to wall time by giving the page its
-// turn at each frame of the display, and the bell rung through the page. It writes no files.
+// turn at each frame of the display, paused and fast-forwarded as the window does, and the
+// bell rung through the page. It writes no files.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,10 @@
 #include <vector>
 
 #include "host/options/options.hpp"
-#include "host/picture/picture_geometry.hpp"
-#include "host/picture/screen_picture.hpp"
+#include "host/run/keystrokes.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/session.hpp"
+#include "host/web/page_view.hpp"
 #include "pc/host.hpp"
 #include "pc/machine.hpp"
 
@@ -38,7 +39,7 @@ class PageDisk {
 class WebHost final : public Session {
   public:
     // Throws std::runtime_error with a one-line message for a bad key script.
-    WebHost(const Options& options, const PageDisk& disk);
+    WebHost(const Options& options, const PageDisk& disk, PageView& view);
 
     void refresh(pc::Machine& machine) override;
     // Lets a refresh pass, then types the script's next `wait` item; without one the program
@@ -52,6 +53,7 @@ class WebHost final : public Session {
     // To the browser's console, and the page's status line.
     void error_line(std::string_view line) override;
     pc::TimeOfDay wall_clock() override;
+    void frame_finished(pc::Machine& machine, int frame) override;
     void key_wait_starting(pc::Machine& machine, int count) override;
     void leaving_graphics_mode(pc::Machine& machine) override;
     void program_ended(pc::Machine& machine, int exit_status) override;
@@ -59,6 +61,13 @@ class WebHost final : public Session {
     // A keystroke from the page's keyboard, held for its moment: the next frame, the program's
     // wait for a key, or a refresh soon after.
     void queue_keystroke(pc::Keystroke key) { queued_.push_back(key); }
+    // The page's pause and fast-forward (the page's other actions are the view's): a pause
+    // begins with the frame complete, keys typed meanwhile are kept for the resume; a
+    // fast-forward lasts until end_fast_forward().
+    void act(HostAction action);
+    void end_fast_forward();
+    bool paused() const { return paused_; }
+    bool fast_forward() const { return fast_forward_; }
     // The `final` shot's text: the last graphics screen before the text mode came back (empty
     // until then).
     const std::string& final_screen() const { return final_screen_; }
@@ -71,29 +80,23 @@ class WebHost final : public Session {
   private:
     // The keys the page took since the program last looked, held for their moments.
     void hold_queued_keys(const pc::Machine& machine);
-    // Brings the picture up to the screen; whether it holds changes the canvas has not shown.
-    bool take_changes(const pc::Machine& machine);
-    // Draws on the canvas what changed since it was last drawn.
-    void show_changes();
-    void show_if_changed(const pc::Machine& machine) {
-        if (take_changes(machine)) show_changes();
-    }
-    // Lets the page run for `wait_ns` (less when a key comes), then types the keys it took.
+    // Shows what changed on the screen, and the messages over it, if anything did.
+    void show_if_changed(const pc::Machine& machine);
+    // Lets the page run for `wait_ns` (less when a key comes), then holds the keys it took.
     void give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns);
+    // Emulated time stands until the page resumes; the screen and its messages stay shown.
+    void hold_paused(pc::Machine& machine);
+    void tell_controls() const;
 
     const PageDisk& disk_;
+    PageView& view_;
     Pacer pacer_;
     std::deque<pc::Keystroke> queued_;
-    ScreenPicture picture_;
-    // The picture as the canvas takes it (R, G, B, A bytes), brought up to date where it changed.
-    std::vector<std::uint32_t> rgba_;
-    Rect unshown_;  // around what changed since the canvas was drawn
-    // The adapter's count of changes and the cursor's half when the picture was last updated.
-    bool seen_any_ = false;
-    std::uint64_t seen_generation_ = 0;
-    bool seen_blink_on_ = true;
     std::int64_t last_turn_wall_ns_ = 0;
     bool waiting_ = false;  // inside idle(): the program waits for a key
+    bool pause_requested_ = false;
+    bool paused_ = false;
+    bool fast_forward_ = false;
     std::string final_screen_;
 };
 

@@ -1,5 +1,6 @@
-// The page's captures: a screenshot and a recording, both at the desktop's 1600 x 1200, where
-// each pixel of the 320 x 200 screen is exactly 5 x 6.
+// The page's captures at the desktop's 1600 x 1200: a screenshot through the filter in force
+// (made by the program, as the window's enlarged screenshot is), and a recording by whole
+// pixels, where each pixel of the 320 x 200 screen is exactly 5 x 6, as the desktop records.
 
 import { view } from "./page-view.js";
 
@@ -41,7 +42,7 @@ export function takeScreenshot() {
   const shot = document.createElement("canvas");
   shot.width = captureWidth;
   shot.height = captureHeight;
-  drawCapture(shot);
+  shot.getContext("2d").putImageData(view.enlarged(captureWidth, captureHeight), 0, 0);
   const name = nextCaptureName("-4x3.png");
   shot.toBlob((blob) => {
     if (!blob) return told("The screenshot could not be made.", true);

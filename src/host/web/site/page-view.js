@@ -1,5 +1,7 @@
-// The picture on the page: where it goes and at what size, the pixels the program shows, and
-// the captures (a screenshot, a recording) made from them.
+// The picture on the page. The program draws it, scaled by the window's own code to the
+// canvas's size in device pixels (so that every pixel of the screen is as wide as the next, or
+// blended only across its edges); the page tells it the box the picture goes in, places the
+// canvas where the program says, and shows the rectangles it drew.
 
 const box = document.getElementById("picture-box");
 const canvas = document.getElementById("screen");
@@ -7,33 +9,29 @@ const canvas = document.getElementById("screen");
 // several times the show's own work.
 const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 
-// The screen as the PC has it (320 x 200 or 640 x 200), for the captures; drawn only while
-// a capture needs it.
+// The screen's own pixels (320 x 200 or 640 x 200), for the captures; drawn only while a
+// capture needs them.
 const source = document.createElement("canvas");
 const sourceContext = source.getContext("2d", { alpha: false });
 
-let memory = null;       // the program's memory, where its pictures lie
-let picture = null;      // an ImageData over the program's picture
-let sourceStale = true;  // whether `source` lags behind the program's picture
-let aspect = true;       // the monitor's 4:3 shape, or square pixels
+let program = null;      // the program's instance, which draws the picture
+let picture = null;      // an ImageData over the canvas's pixels in the program's memory
+let sourceStale = true;  // whether `source` lags behind the screen
 let listeners = [];
+
+function deviceScale() {
+  return window.devicePixelRatio || 1;
+}
 
 export const view = {
   canvas,
   picturesShown: 0,
-  // The picture's place in the box, in CSS pixels, and its size in the screen's own pixels.
-  placed: { x: 0, y: 0, width: 0, height: 0, devicePixels: { width: 0, height: 0 } },
 
-  useMemory(heap) {
-    memory = heap;
+  // The program that draws, and who is told of a fault in it.
+  useProgram(instance, fault) {
+    program = instance;
     picture = null;
-  },
-
-  get aspect() {
-    return aspect;
-  },
-  set aspect(on) {
-    aspect = on;
+    if (fault) faulted = fault;
     layOut();
   },
 
@@ -42,22 +40,28 @@ export const view = {
     listeners.push(listener);
   },
 
-  // The program's picture: `width` x `height` RGBA pixels at `address` in its memory, the
-  // rectangle (x, y, changedWidth, changedHeight) of it changed since the last.
-  showPicture(address, width, height, x, y, changedWidth, changedHeight) {
-    if (!picture || picture.width !== width || picture.height !== height ||
-        picture.data.byteOffset !== address || picture.data.buffer !== memory.buffer) {
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-        x = y = 0;  // a canvas of a new size starts blank: all of it is drawn
-        changedWidth = width;
-        changedHeight = height;
-        layOut();
-      }
-      picture = new ImageData(new Uint8ClampedArray(memory.buffer, address, width * height * 4),
-                              width, height);
+  // The program's place for the canvas in the box, in device pixels.
+  placePicture(x, y, width, height) {
+    const scale = deviceScale();
+    canvas.style.left = x / scale + "px";
+    canvas.style.top = y / scale + "px";
+    canvas.style.width = width / scale + "px";
+    canvas.style.height = height / scale + "px";
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
     }
+    picture = null;
+  },
+
+  // The canvas's pixels, `width` x `height` RGBA at `address` in the program's memory: the
+  // rectangle (x, y, changedWidth, changedHeight) of them drawn anew.
+  showPicture(address, width, height, x, y, changedWidth, changedHeight) {
+    const memory = program.HEAPU8.buffer;
+    if (!picture || picture.width !== width || picture.height !== height ||
+        picture.data.byteOffset !== address || picture.data.buffer !== memory)
+      picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4),
+                              width, height);
     context.putImageData(picture, 0, 0, x, y, changedWidth, changedHeight);
     sourceStale = true;
     view.picturesShown++;
@@ -66,43 +70,54 @@ export const view = {
 
   // The screen's own pixels, brought up to date.
   source() {
-    if (picture && sourceStale) {
-      if (source.width !== picture.width || source.height !== picture.height) {
-        source.width = picture.width;
-        source.height = picture.height;
+    if (program && sourceStale) {
+      const address = program._velvetreel_source_pixels();
+      const width = program._velvetreel_source_width();
+      const height = program._velvetreel_source_height();
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
       }
-      sourceContext.putImageData(picture, 0, 0);
+      sourceContext.putImageData(new ImageData(
+          new Uint8ClampedArray(program.HEAPU8.buffer, address, width * height * 4).slice(),
+          width, height), 0, 0);
       sourceStale = false;
     }
     return source;
   },
 
+  // The screen at the desktop's screenshot size through the filter in force.
+  enlarged(width, height) {
+    const address = program._velvetreel_screenshot_pixels();
+    return new ImageData(new Uint8ClampedArray(program.HEAPU8.buffer, address,
+                                               width * height * 4).slice(), width, height);
+  },
+
   layOut,
 };
 
-// The largest rectangle of the picture's shape in the box, in its middle, in whole device
-// pixels so that its pixel edges fall where the screen's do.
+// The box's size in device pixels goes to the program, which places the picture in it.
 function layOut() {
-  const scale = window.devicePixelRatio || 1;
-  const boxWidth = Math.floor(box.clientWidth * scale);
-  const boxHeight = Math.floor(box.clientHeight * scale);
-  // 4:3 with the aspect on; with it off, square pixels of the 320 x 200 screen (the text
-  // screen's rows doubled), 8:5.
-  const [across, down] = aspect ? [4, 3] : [8, 5];
-  let width = boxWidth, height = Math.floor(boxWidth * down / across);
-  if (height > boxHeight) {
-    height = boxHeight;
-    width = Math.floor(boxHeight * across / down);
+  if (!program) return;
+  const scale = deviceScale();
+  try {
+    program._velvetreel_lay_out(Math.floor(box.clientWidth * scale),
+                                Math.floor(box.clientHeight * scale));
+  } catch (error) {
+    faulted(error);
   }
-  const x = Math.floor((boxWidth - width) / 2), y = Math.floor((boxHeight - height) / 2);
-  canvas.style.left = x / scale + "px";
-  canvas.style.top = y / scale + "px";
-  canvas.style.width = width / scale + "px";
-  canvas.style.height = height / scale + "px";
-  view.placed = { x: x / scale, y: y / scale, width: width / scale, height: height / scale,
-                  devicePixels: { width, height } };
 }
+let faulted = () => {};
 new ResizeObserver(layOut).observe(box);
-matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
-    .addEventListener?.("change", layOut);
-layOut();
+// A change of zoom, or a move to a screen of another density.
+let watched = null;
+function watchScale() {
+  watched?.removeEventListener("change", onScaleChange);
+  watched = matchMedia("(resolution: " + deviceScale() + "dppx)");
+  watched.addEventListener("change", onScaleChange);
+}
+function onScaleChange() {
+  watchScale();
+  layOut();
+}
+watchScale();

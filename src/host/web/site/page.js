@@ -3,7 +3,8 @@
 // read `window.velvetreel`.
 
 import { bell } from "./page-bell.js";
-import { isRecording, takeScreenshot, tellWith, toggleRecording } from "./page-capture.js";
+import { tellWith } from "./page-capture.js";
+import { controlsChanged, showPad, wireControls } from "./page-controls.js";
 import { takeKeys } from "./page-keys.js";
 import { linkParameters, plainLink } from "./page-link.js";
 import { Problem, fetchDataFile, loadProgram, newInstance } from "./page-load.js";
@@ -20,7 +21,6 @@ const statusLine = document.getElementById("status");
 const problemWords = document.getElementById("problem-words");
 const problemWayOn = document.getElementById("problem-way-on");
 const endWords = document.getElementById("end-words");
-const button = (id) => document.getElementById(id);
 
 let module = null;    // the program's instance, while it can run
 let files = [];       // [name, bytes] of the plane files the page fetched
@@ -41,6 +41,8 @@ const velvetreel = {
   screen: () => module ? module.UTF8ToString(module._velvetreel_screen()) : "",
   finalScreen: () => module ? module.UTF8ToString(module._velvetreel_final_screen()) : "",
   emulatedSeconds: () => module ? module._velvetreel_emulated_seconds() : -1,
+  // The run so far, or the last run, as a session file: what --replay plays again.
+  session: () => module ? module.UTF8ToString(module._velvetreel_session()) : "",
   // The screen's own pixels: [width, height, RGBA bytes in base64].
   picturePixels() {
     const source = view.source();
@@ -83,8 +85,14 @@ function hideProblem() {
   root.classList.remove("problem-shown");
 }
 
+function wake() {
+  if (wakeProgram) wakeProgram();
+}
+
 const page = {
+  placePicture: view.placePicture,
   showPicture: view.showPicture,
+  controlsChanged,
   wait(milliseconds) {
     return new Promise((resolve) => {
       const instance = module;
@@ -113,55 +121,58 @@ const page = {
   },
 };
 
-// The page's actions on keys the program never reads, as the module numbers them.
-const pageActions = [null, toggleFullscreen, takeScreenshot, recordingButton];
+const doAction = wireControls(() => module, wake, guarded);
 
-// Types a key of the keyboard's, the pad's or a tap's; whether the browser is to keep its
-// own use of it.
+// Types a key of the keyboard's, the pad's or a tap's (`up`: one let go); whether the browser
+// is to keep its own use of it.
 function typeKey(key, modifiers, up, repeat) {
-  if (!module || up) return false;
+  if (!module) return false;
   module.stringToUTF8(key, module._velvetreel_name_buffer(), 64);
+  if (up) {
+    module._velvetreel_key_up();
+    wake();
+    return false;
+  }
   const answer = module._velvetreel_key_down(modifiers);
   if (answer & 2) {
     velvetreel.waitingForKey = false;
-    if (wakeProgram) wakeProgram();
+    wake();
   }
-  const action = pageActions[answer >> 2];
-  if (action && !repeat) action();
+  doAction(answer >> 2, repeat);
   return (answer & 1) !== 0;
 }
 
 takeKeys({
-  type: typeKey,
+  type: guarded(typeKey),
   waiting: () => velvetreel.waitingForKey && !velvetreel.ended,
   acted: () => bell.viewerActs(),
 });
 
-function recordingButton() {
-  toggleRecording((on) => {
-    button("record").setAttribute("aria-pressed", String(on));
-    button("record").textContent = on ? "Stop recording" : "Record";
-  });
-}
-
-function toggleFullscreen() {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else document.documentElement.requestFullscreen?.().catch(() => {});
-}
-document.addEventListener("fullscreenchange", () => {
-  body.classList.toggle("fullscreen", !!document.fullscreenElement);
-  canvas.focus();
-});
-
-// A program's fault of any kind: the run is over, and a fresh instance can play again.
-function programAborted(what) {
+// A program's fault of any kind (an abort, a trap, an exception out of it): the run is over,
+// and a fresh instance can play again.
+function programFault(what) {
+  if (!module) return;  // told already
   module = null;
   wakeProgram = null;
+  view.useProgram(null);
   velvetreel.ended = true;
-  console.error("The program stopped: " + what);
-  showProblem("The program stopped with a fault of its own (" + String(what).slice(0, 120) +
-              "). This is a fault of the show's, not of this browser.",
+  const text = String(what instanceof Error ? what.message : what).slice(0, 120);
+  console.error("The program stopped: " + text);
+  showProblem("The program stopped with a fault of its own (" + text + "). This is a fault " +
+              "of the show's, not of this browser.",
               { text: "Play again", act: () => { hideProblem(); startInstance(); } });
+}
+
+// A call into the program from the page's events: a fault in it ends the run in words.
+function guarded(call) {
+  return (...args) => {
+    try {
+      return call(...args);
+    } catch (error) {
+      programFault(error);
+      return false;
+    }
+  };
 }
 
 function addFiles() {
@@ -174,33 +185,27 @@ function addFiles() {
 
 async function startInstance() {
   try {
-    module = await newInstance(page, programAborted);
+    module = await newInstance(page, programFault);
   } catch (error) {
     showProblem(error instanceof Problem ? error.message : "The program could not be " +
                 "started in this browser.", { text: "Reload the page", href: location.href });
     return;
   }
-  view.useMemory(module.HEAPU8);
+  view.useProgram(module, programFault);
   addFiles();
   play();
 }
 
-// The old form of the link's options, one per line, until the program takes the parameters
-// themselves.
-function commandLine() {
-  const params = new Map(linkParameters());
-  const args = [];
-  const option = (name, flag) => {
-    if (params.has(name)) args.push(flag, params.get(name));
-  };
-  option("clock", "--clock");
-  option("keys", "--keys");
-  option("maxFrames", "--max-frames");
-  option("machineSpeed", "--machine-speed");
-  option("adapter", "--adapter");
-  option("videoMemory", "--video-memory");
-  if (params.has("speed")) args.push("--", params.get("speed"));
-  return args.join("\n");
+// The link's parameters to the program, each name and value as they are.
+function giveParameters(instance) {
+  const encoder = new TextEncoder();
+  for (const [name, value] of linkParameters()) {
+    const nameBytes = encoder.encode(name), valueBytes = encoder.encode(value);
+    const address = instance._velvetreel_text_buffer(nameBytes.length + valueBytes.length);
+    instance.HEAPU8.set(nameBytes, address);
+    instance.HEAPU8.set(valueBytes, address + nameBytes.length);
+    instance._velvetreel_add_parameter(nameBytes.length, valueBytes.length);
+  }
 }
 
 async function play() {
@@ -210,19 +215,24 @@ async function play() {
   velvetreel.keyWaits = 0;
   velvetreel.waitingForKey = false;
   errorLines = [];
-  if (fileProblems.length) say(fileProblems.join(" "), true);
-  else say("");
+  say(fileProblems.join(" "), fileProblems.length > 0);
   canvas.focus();
   const instance = module;
-  const status = await instance.ccall("velvetreel_run", "number", ["string"], [commandLine()],
-                                      { async: true });
+  let status;
+  try {
+    giveParameters(instance);
+    status = await instance.ccall("velvetreel_run", "number", [], [], { async: true });
+  } catch (error) {
+    programFault(error);
+    return;
+  }
   if (module !== instance) return;  // faulted meanwhile
   velvetreel.exitStatus = status;
   velvetreel.ended = true;
   velvetreel.waitingForKey = false;
   if (status < 0) {
-    showProblem("This link's options are wrong: " +
-                instance.UTF8ToString(instance._velvetreel_message()),
+    const reason = instance.UTF8ToString(instance._velvetreel_message());
+    showProblem("This link cannot be played: " + reason + ".",
                 { text: "Play without the link's options", href: plainLink() });
     return;
   }
@@ -233,35 +243,7 @@ async function play() {
                                             (status ? " with exit status " + status : "") + ".",
       words.length > 0);
   body.classList.add("ended");
-  button("play-again").focus();
-}
-
-function wireControls() {
-  button("play-again").addEventListener("click", play);
-  button("mute").addEventListener("click", () => {
-    bell.muted = !bell.muted;
-    button("mute").setAttribute("aria-pressed", String(bell.muted));
-    button("mute").textContent = bell.muted ? "Unmute" : "Mute";
-  });
-  button("fullscreen").addEventListener("click", toggleFullscreen);
-  button("screenshot").addEventListener("click", takeScreenshot);
-  button("record").addEventListener("click", recordingButton);
-  button("keys").addEventListener("click", () => showPad(!body.classList.contains("pad-shown")));
-  button("aspect").addEventListener("click", () => {
-    view.aspect = !view.aspect;
-    button("aspect").setAttribute("aria-pressed", String(view.aspect));
-  });
-  // After a click on a control the keys are the show's again.
-  for (const control of document.querySelectorAll("#bar button"))
-    control.addEventListener("click", () => {
-      if (!body.classList.contains("ended")) canvas.focus();
-    });
-}
-
-function showPad(on) {
-  body.classList.toggle("pad-shown", on);
-  button("keys").setAttribute("aria-pressed", String(on));
-  view.layOut();
+  document.getElementById("play-again").focus();
 }
 
 async function start() {
@@ -269,7 +251,7 @@ async function start() {
   const touch = matchMedia("(any-pointer: coarse)").matches || navigator.maxTouchPoints > 0;
   body.classList.toggle("touch", touch);
   showPad(touch);
-  wireControls();
+  document.getElementById("play-again").addEventListener("click", play);
   say("Loading\u2026");
   const fetched = Promise.all(planeFiles.map((name) => fetchDataFile(name,
                                                                      largestPlaneFileBytes)));

@@ -1,0 +1,123 @@
+// The page's link as the program's options: every value one value, and the faults named as the
+// link names them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/web/link_parameters.hpp"
+
+namespace velvetreel::host::web {
+namespace {
+
+using Parameters = std::vector<LinkParameter>;
+
+Options options_of(const Parameters& parameters) {
+    const auto result = options_from_link(parameters);
+    if (const auto* error = std::get_if<LinkError>(&result)) {
+        ADD_FAILURE() << error->message;
+        return {};
+    }
+    return std::get<Options>(result);
+}
+
+std::string error_of(const Parameters& parameters) {
+    const auto result = options_from_link(parameters);
+    if (const auto* error = std::get_if<LinkError>(&result)) return error->message;
+    ADD_FAILURE() << "taken";
+    return {};
+}
+
+TEST(LinkParameters, EachSetsItsOption) {
+    const Options options = options_of({{"clock", "21:30:00.00"},
+                                        {"keys", "wait:Enter 30:X"},
+                                        {"speed", "12"},
+                                        {"maxFrames", "200"},
+                                        {"machineSpeed", "max"},
+                                        {"adapter", "ega"},
+                                        {"videoMemory", "128"},
+                                        {"filter", "crt"},
+                                        {"aspect", "off"}});
+    ASSERT_TRUE(options.clock);
+    EXPECT_EQ(options.clock->total_hundredths(), ((21 * 60 + 30) * 60) * 100);
+    EXPECT_EQ(options.keys, "wait:Enter 30:X");
+    EXPECT_EQ(options.command_tail, "12");
+    EXPECT_EQ(options.max_frames, 200);
+    EXPECT_TRUE(options.machine_speed_max);
+    EXPECT_EQ(options.adapter, pc::AdapterKind::ega);
+    EXPECT_EQ(options.video_memory_kb, 128);
+    EXPECT_EQ(options.filter, Filter::crt);
+    EXPECT_FALSE(options.aspect);
+    EXPECT_EQ(options_of({}), Options{});
+}
+
+// A value that would be more options on a command line stays one value, and is refused.
+TEST(LinkParameters, AValueIsNeverSplit) {
+    const std::string error = error_of({{"clock", "21:30:00.00\n--max-frames\n40"}});
+    EXPECT_EQ(error,
+              "the link's clock holds a control character (a line end, U+000A); a value of a "
+              "link is one value, and may hold none");
+    // The program's argument too: a space is a character of it, a line end is not.
+    EXPECT_EQ(options_of({{"speed", "3 --max-frames 40"}}).command_tail, "3 --max-frames 40");
+    EXPECT_EQ(options_of({{"speed", "3 --max-frames 40"}}).max_frames, std::nullopt);
+}
+
+TEST(LinkParameters, ControlCharactersAreNamedWithTheirParameter) {
+    struct Case {
+        LinkParameter parameter;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"keys", "wait:Enter\t30:X"}, "keys holds a control character (a tab, U+0009)"},
+        {{"speed", std::string("3\0", 2)}, "speed holds a control character (U+0000)"},
+        {{"adapter", "vga\x7f"}, "adapter holds a control character (U+007F)"},
+        {{"keys", "30:X\xc2\x85"}, "keys holds a control character (U+0085)"},
+        {{"clock", "\r21:30:00.00"}, "clock holds a control character (a line end, U+000D)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(error_of({c.parameter}).find(c.named), std::string::npos)
+            << c.parameter.name << ": " << error_of({c.parameter});
+    // Characters beyond ASCII are no control characters: the key script names what it takes.
+    EXPECT_NE(error_of({{"keys", "30:\xc3\xa9"}}).find("keys: "), std::string::npos);
+}
+
+TEST(LinkParameters, UnknownAndRepeatedParametersAreNamed) {
+    EXPECT_EQ(error_of({{"colour", "red"}}),
+              "the link has a parameter this page does not know, \"colour\" (it takes clock, "
+              "keys, speed, maxFrames, machineSpeed, adapter, videoMemory, filter and aspect)");
+    // Names as the link spells them: the command line's are not the link's.
+    EXPECT_NE(error_of({{"max-frames", "40"}}).find("\"max-frames\""), std::string::npos);
+    EXPECT_NE(error_of({{"Clock", "21:30:00.00"}}).find("\"Clock\""), std::string::npos);
+    EXPECT_EQ(error_of({{"clock", "21:30:00.00"}, {"keys", "wait:Enter"}, {"clock", "22:00:00"}}),
+              "the link gives clock twice; it may give it once");
+}
+
+// What a value's fault says, in the link's words: no option's dashes, no --help.
+TEST(LinkParameters, WrongValuesSpeakTheLinksLanguage) {
+    struct Case {
+        LinkParameter parameter;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {{"clock", "25:00:00.00"}, "clock must be HH:MM:SS.hh"},
+        {{"maxFrames", "lots"}, "maxFrames must be a whole number"},
+        {{"machineSpeed", "fast"}, "machineSpeed"},
+        {{"adapter", "hercules"}, "adapter must be ega|vga|cga|mda"},
+        {{"videoMemory", "512"}, "videoMemory must be 64|128|192|256"},
+        {{"filter", "blur"}, "filter must be nearest|sharp|linear|crt"},
+        {{"aspect", "yes"}, "aspect must be on|off"},
+        {{"keys", "30:Nokey"}, "keys: "},
+        {{"keys", "@session.keys"}, "keys is a key script such as wait:Enter 30:X, not a file"},
+        {{"speed", std::string(127, '1')}, "speed is longer than DOS allows"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = error_of({c.parameter});
+        EXPECT_EQ(error.rfind(c.starts, 0), 0u) << c.parameter.name << ": " << error;
+        EXPECT_EQ(error.find("--"), std::string::npos) << error;
+        EXPECT_EQ(error.find("help"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace velvetreel::host::web
