@@ -144,8 +144,8 @@ class QuietServer(http.server.ThreadingHTTPServer):
 class SiteServer:
     """A static server for one folder on 127.0.0.1, on a port of its own, in a thread."""
 
-    def __init__(self, folder, port=0):
-        handler = functools.partial(QuietHandler, directory=str(folder))
+    def __init__(self, folder, port=0, handler=None):
+        handler = functools.partial(handler or QuietHandler, directory=str(folder))
         self.httpd = QuietServer(("127.0.0.1", port), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)

@@ -92,8 +92,9 @@ class Firefox(Engine):
                   viewport={"width": width, "height": height})
 
     def evaluate_json(self, expression):
-        wrapped = ("Promise.resolve(%s).then((v) => JSON.stringify(v === undefined ? null : v))"
-                   % expression)
+        # A value JSON has no word for (a function) comes back as null.
+        wrapped = ("Promise.resolve((%s)).then((v) => JSON.stringify(v === undefined ? null : v) "
+                   "?? 'null')" % expression)
         result = self.call("script.evaluate", expression=wrapped, awaitPromise=True,
                            target={"context": self.context}, resultOwnership="none")
         if result.get("type") == "exception":

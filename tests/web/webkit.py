@@ -113,8 +113,8 @@ class WebKit(Engine):
         self.command("POST", "/window/rect", {"width": width, "height": height})
 
     def evaluate_json(self, expression):
-        script = ("return Promise.resolve(%s).then((v) => JSON.stringify(v === undefined ? "
-                  "null : v));" % expression)
+        script = ("return Promise.resolve((%s)).then((v) => JSON.stringify(v === undefined ? "
+                  "null : v) ?? 'null');" % expression)
         return json.loads(self.command("POST", "/execute/sync",
                                        {"script": script, "args": []}))
 

@@ -31,6 +31,15 @@ async function fetchProgramCode(name) {
   if (!response.ok)
     throw new Problem("The program's file " + name + " could not be downloaded (the server " +
                       "answered " + response.status + " " + response.statusText + ").");
+  // Compiled as it arrives where the server names it as WebAssembly; else once it is whole.
+  if (WebAssembly.compileStreaming &&
+      response.headers.get("Content-Type")?.startsWith("application/wasm")) {
+    try {
+      return await WebAssembly.compileStreaming(response.clone());
+    } catch (error) {
+      // Damaged or broken off: said below, from the whole of what arrived.
+    }
+  }
   let bytes;
   try {
     bytes = await response.arrayBuffer();
@@ -42,7 +51,7 @@ async function fetchProgramCode(name) {
     return await WebAssembly.compile(bytes);
   } catch (error) {
     throw new Problem("The program's file " + name + " is damaged or incomplete (" +
-                      bytes.byteLength.toLocaleString("en") + " bytes arrived). Reload the " +
+                      thousands(bytes.byteLength) + " bytes arrived). Reload the " +
                       "page; if it stays so, the site's copy is broken.");
   }
 }
@@ -78,8 +87,10 @@ export function newInstance(page, aborted) {
   return Promise.race([made, failure]);
 }
 
+// 65542 as "65,542" (toLocaleString would wake the browser's whole locale machinery, tens
+// of milliseconds at the page's start).
 function thousands(n) {
-  return n.toLocaleString("en");
+  return String(n).replace(/\B(?=(\d{3})+$)/g, ",");
 }
 
 // The bytes of the file `name` beside the page, at most `limit` of them: a larger file is
@@ -95,13 +106,13 @@ export async function fetchDataFile(name, limit) {
   if (!response.ok)
     return { problem: "The plane file " + name + " could not be loaded (" + response.status +
                       " " + response.statusText + "): the show cannot start without it." };
-  const tooLarge = { problem: "The plane file " + name + " is larger than a plane file can " +
-                              "be (at most " + thousands(limit) + " bytes), so it was not " +
-                              "given to the program." };
+  const tooLarge = () => ({ problem: "The plane file " + name + " is larger than a plane " +
+                                    "file can be (at most " + thousands(limit) + " bytes), so " +
+                                    "it was not given to the program." });
   const length = Number(response.headers.get("Content-Length"));
   if (length > limit) {
     response.body?.cancel().catch(() => {});
-    return tooLarge;
+    return tooLarge();
   }
   const parts = [];
   let total = 0;
@@ -113,7 +124,7 @@ export async function fetchDataFile(name, limit) {
       total += value.length;
       if (total > limit) {
         reader.cancel().catch(() => {});
-        return tooLarge;
+        return tooLarge();
       }
       parts.push(value);
     }

@@ -15,6 +15,7 @@ const source = document.createElement("canvas");
 const sourceContext = source.getContext("2d", { alpha: false });
 
 let program = null;      // the program's instance, which draws the picture
+let trace = null;        // the pictures shown, kept while a measurement asks for them
 let picture = null;      // an ImageData over the canvas's pixels in the program's memory
 let sourceStale = true;  // whether `source` lags behind the screen
 let listeners = [];
@@ -63,6 +64,7 @@ export const view = {
       picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4),
                               width, height);
     context.putImageData(picture, 0, 0, x, y, changedWidth, changedHeight);
+    if (trace) keepInTrace(x, y, changedWidth, changedHeight);
     sourceStale = true;
     view.picturesShown++;
     for (const listener of listeners) listener();
@@ -94,7 +96,28 @@ export const view = {
   },
 
   layOut,
+
+  // From now on, every picture shown is kept with its moment and rectangle, for a plain page
+  // to show the same pictures at the same times (scripts/bench-web); off, what was kept.
+  tracePictures(on) {
+    const kept = trace;
+    trace = on ? { canvas: { width: canvas.width, height: canvas.height,
+                             style: canvas.style.cssText },
+                   start: performance.now(), pictures: [], parts: [], bytes: 0 } : null;
+    return kept;
+  },
 };
+
+function keepInTrace(x, y, width, height) {
+  const part = new Uint8ClampedArray(width * height * 4);
+  for (let row = 0; row < height; row++) {
+    const from = ((y + row) * picture.width + x) * 4;
+    part.set(picture.data.subarray(from, from + width * 4), row * width * 4);
+  }
+  trace.pictures.push([performance.now() - trace.start, x, y, width, height, trace.bytes]);
+  trace.parts.push(part);
+  trace.bytes += part.length;
+}
 
 // The box's size in device pixels goes to the program, which places the picture in it.
 function layOut() {

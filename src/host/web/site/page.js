@@ -43,6 +43,9 @@ const velvetreel = {
   emulatedSeconds: () => module ? module._velvetreel_emulated_seconds() : -1,
   // The run so far, or the last run, as a session file: what --replay plays again.
   session: () => module ? module.UTF8ToString(module._velvetreel_session()) : "",
+  // Keeps the pictures shown from now on (true), or stops and gives them (false): a header
+  // and their pixels, for scripts/bench-web.
+  tracePictures: (on) => view.tracePictures(on),
   // The screen's own pixels: [width, height, RGBA bytes in base64].
   picturePixels() {
     const source = view.source();
