@@ -94,8 +94,8 @@ void tell_controls() {
                                       current.host && current.host->fast_forward());
 }
 
-void say(const std::string& words) {
-    view.messages().say(words, host::web::page::wall_ns());
+void say(host::Messages::Kind kind, const std::string& words) {
+    view.messages().say(kind, words, host::web::page::wall_ns());
     view.draw(host::web::page::wall_ns());
 }
 
@@ -180,15 +180,16 @@ EMSCRIPTEN_KEEPALIVE void velvetreel_add_file() {
 EMSCRIPTEN_KEEPALIVE void velvetreel_act(int action, int on) {
     switch (action) {
         case mute:
-            say(on ? "Muted" : "Sound on");
+            say(host::Messages::Kind::sound, on ? "Muted" : "Sound on");
             break;
         case aspect:
             view.set_aspect(!view.aspect());
-            say(view.aspect() ? "Shape: 4:3" : "Shape: square pixels");
+            say(host::Messages::Kind::shape, view.aspect() ? "Shape: 4:3" : "Shape: square pixels");
             break;
         case filter:
             view.set_filter(host::next_filter(view.filter()));
-            say("Filter: " + std::string(host::filter_name(view.filter())));
+            say(host::Messages::Kind::filter,
+                "Filter: " + std::string(host::filter_name(view.filter())));
             break;
         case pause:
             if (current.host) current.host->act(host::HostAction::toggle_pause);
@@ -211,7 +212,7 @@ EMSCRIPTEN_KEEPALIVE void velvetreel_set_filter() {
     for (host::Filter f = host::Filter::nearest;;) {
         if (host::filter_name(f) == name_buffer) {
             view.set_filter(f);
-            say("Filter: " + std::string(host::filter_name(f)));
+            say(host::Messages::Kind::filter, "Filter: " + std::string(host::filter_name(f)));
             break;
         }
         f = host::next_filter(f);

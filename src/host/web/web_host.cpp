@@ -21,8 +21,8 @@ namespace {
 constexpr std::int64_t max_lead_ns = 100'000'000;
 // Closer to wall time than this counts as level.
 constexpr std::int64_t level_ns = 1'000'000;
-// Unpaced (machineSpeed=max, or fast-forward), the page still gets its turn this often, to show
-// the screen and take keys.
+// Unpaced (machineSpeed=max, or fast-forward at its most), the page still gets its turn this
+// often, to show the screen and take keys.
 constexpr std::int64_t unpaced_turn_interval_ns = 15'000'000;
 // Paused, the page wakes the program when it acts; this is only a backstop.
 constexpr std::int64_t longest_paused_wait_ns = 1'000'000'000;
@@ -53,9 +53,11 @@ void WebHost::refresh(pc::Machine& machine) {
     hold_queued_keys(machine);
     type_due_time_items(machine);
     if (!waiting_) type_overdue_keys(machine);
-    if (pause_requested_ && !waiting_ && !in_the_show(machine)) hold_paused(machine);
+    // A pause asked in the start-up, whose screen is black, begins with the show's first frame.
+    if (pause_requested_ && !waiting_ && !in_the_show(machine) && !in_start_up(machine))
+        hold_paused(machine);
     if (machine.quit_requested()) return;
-    if (options().machine_speed_max || fast_forward_) {
+    if (!paced()) {
         if (page::wall_ns() - last_turn_wall_ns_ >= unpaced_turn_interval_ns) {
             show_if_changed(machine);
             give_page_its_turn(machine, 0);
@@ -86,7 +88,7 @@ void WebHost::idle(pc::Machine& machine) {
         return;
     }
     // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
-    if (options().machine_speed_max || fast_forward_) {
+    if (!paced()) {
         show_if_changed(machine);
         give_page_its_turn(machine, pc::Machine::refresh_period_ns);
     }
@@ -138,7 +140,12 @@ void WebHost::act(HostAction action) {
             pause_requested_ = !pause_requested_;
     } else if (action == HostAction::fast_forward && !paused_ && !fast_forward_) {
         fast_forward_ = true;
-        view_.messages().set_status(Messages::Lasting::fast_forward, "Fast-forward");
+        if (!options().fast_forward_max) pacer_.set_pace(options().fast_forward);
+        view_.messages().set_status(
+            Messages::Lasting::fast_forward,
+            options().fast_forward_max
+                ? std::string("Fast-forward max")
+                : "Fast-forward " + std::to_string(options().fast_forward) + "x");
     }
     tell_controls();
 }
@@ -146,7 +153,7 @@ void WebHost::act(HostAction action) {
 void WebHost::end_fast_forward() {
     if (!fast_forward_) return;
     fast_forward_ = false;
-    pacer_.reset();  // on at the normal pace from here, nothing to catch up
+    pacer_.set_pace(1);  // on at the normal pace from here, nothing to catch up
     view_.messages().set_status(Messages::Lasting::fast_forward, "");
     tell_controls();
 }
@@ -189,6 +196,10 @@ void WebHost::hold_paused(pc::Machine& machine) {
     show_if_changed(machine);
     pacer_.reset();
     tell_controls();
+}
+
+bool WebHost::paced() const {
+    return !options().machine_speed_max && !(fast_forward_ && options().fast_forward_max);
 }
 
 void WebHost::tell_controls() const {

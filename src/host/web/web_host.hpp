@@ -87,6 +87,8 @@ class WebHost final : public Session {
     // Emulated time stands until the page resumes; the screen and its messages stay shown.
     void hold_paused(pc::Machine& machine);
     void tell_controls() const;
+    // Held to wall time (or to a multiple of it, fast-forwarding).
+    bool paced() const;
 
     const PageDisk& disk_;
     PageView& view_;
