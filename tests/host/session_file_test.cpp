@@ -158,6 +158,48 @@ TEST(SessionReplay, ASavedRunReplaysToTheSameScreens) {
     fs::remove_all(dir);
 }
 
+// The same run sent as a link: --print-link of the saved file, replayed from the link and from
+// its query string alone, to the same screens; a damaged link is refused before anything runs.
+TEST(SessionReplay, ASavedRunPrintedAsALinkReplaysToTheSameScreens) {
+    const fs::path dir = testing::fresh_directory("replay-link");
+    const std::string data = testing::project_data_directory().string();
+    const auto first = testing::run_headless(
+        {"--data", data, "--clock", "23:59:58.00", "--keys", "wait:Enter 20:X 45:z t9.5:Z 90:Esc",
+         "--save-keys", (dir / "run.keys").string(), "--shot",
+         "final=" + (dir / "a-final.txt").string(), "--", "2"});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+
+    const auto query = testing::run_headless({"--print-link", (dir / "run.keys").string()});
+    ASSERT_EQ(query.exit_status, 0) << query.err;
+    ASSERT_TRUE(query.out.starts_with("?run=1.")) << query.out;
+    ASSERT_TRUE(query.out.ends_with("\n")) << query.out;
+    const std::string query_string = query.out.substr(0, query.out.size() - 1);
+    const auto link = testing::run_headless(
+        {"--print-link", (dir / "run.keys").string(), "--site", "https://example.org/vr/"});
+    ASSERT_EQ(link.out, "https://example.org/vr/" + query.out);
+
+    for (const std::string& given : {link.out.substr(0, link.out.size() - 1), query_string}) {
+        const auto again = testing::run_headless({"--data", data, "--replay", given, "--save-keys",
+                                                  (dir / "again.keys").string(), "--shot",
+                                                  "final=" + (dir / "b-final.txt").string()});
+        ASSERT_EQ(again.exit_status, 0) << again.err;
+        EXPECT_EQ(testing::file_bytes(dir / "a-final.txt"),
+                  testing::file_bytes(dir / "b-final.txt"));
+        EXPECT_EQ(testing::file_bytes(dir / "again.keys"), testing::file_bytes(dir / "run.keys"));
+        fs::remove(dir / "b-final.txt");
+    }
+
+    std::string damaged = query_string;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    const auto refused = testing::run_headless(
+        {"--data", data, "--replay", damaged, "--shot", "final=" + (dir / "c-final.txt").string()});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find("velvetreel: --replay: the link is damaged"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "c-final.txt"));
+    fs::remove_all(dir);
+}
+
 TEST(SessionReplay, ATimeItemAfterAWaitIsWaitedFor) {
     // Headless a wait passes time until the time item comes due, instead of giving up.
     const fs::path dir = testing::fresh_directory("replay-time-wait");

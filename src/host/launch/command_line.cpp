@@ -10,6 +10,7 @@
 #include "host/capture/recorder.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/launch/version.hpp"
+#include "host/options/session_link.hpp"
 #include "host/system/output_file.hpp"
 #include "host/system/places.hpp"
 #include "host/system/signals.hpp"
@@ -103,6 +104,10 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return usage_exit_status;
     }
     const Options& options = std::get<Options>(parsed);
+    if (options.print_link) {
+        out << link_of_run_value(*options.print_link, options.site.value_or("")) << '\n';
+        return 0;
+    }
     if (const auto problem = check_before_running(options)) {
         err << "velvetreel: " << *problem << '\n';
         return usage_exit_status;

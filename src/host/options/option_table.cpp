@@ -12,7 +12,7 @@ constexpr bool config = true;  // the option may stand in the configuration file
 
 // Every option, once: the parser, --help and the manual page are made from this table.
 // clang-format off
-const std::array<OptionInfo, 27> options_table = {{
+const std::array<OptionInfo, 29> options_table = {{
     {"--aspect", "on|off", G::display, "", "on",
      "show pixels 1.2 times as tall as wide, as a 4:3 monitor did; off: square pixels",
      [](Options& o, std::string_view v) {
@@ -118,11 +118,21 @@ const std::array<OptionInfo, 27> options_table = {{
      "argument",
      [](Options& o, std::string_view v) { o.save_keys = file_value("--save-keys", v); }, false,
      nullptr, true},
-    {"--replay", "FILE", G::run_control, "", "none",
-     "run a session written by --save-keys: its keys, clock, machine speed, frame limit and "
-     "argument (options after it, and an argument on the command line, override them); "
-     "headless, the screens are those the window showed, byte for byte",
+    {"--replay", "FILE|LINK", G::run_control, "", "none",
+     "run a session written by --save-keys, or the run of a link the page shared (the link, or "
+     "its query string ?run=...): its keys, clock, machine speed, frame limit and argument "
+     "(options after it, and an argument on the command line, override them); headless, the "
+     "screens are those the window or the page showed, byte for byte",
      replay, false, nullptr, true},
+    {"--print-link", "FILE|LINK", G::run_control, "", "",
+     "write the session of FILE (as --save-keys writes it) or of LINK as a link to the page, "
+     "which plays the same run: the page's address from --site, else the query string alone "
+     "(?run=...) to put after it; and exit. A link cannot carry a picture of --data",
+     set_print_link, false, nullptr, true},
+    {"--site", "URL", G::run_control, "", "none: the query string alone",
+     "the page's address --print-link's link begins with, such as "
+     "https://example.org/velvetreel/",
+     set_site, false, nullptr, true},
     {"--max-frames", "N", G::run_control, "", "headless: 100000; window: no limit",
      "end through the quick exit after frame N",
      set_max_frames},

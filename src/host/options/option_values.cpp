@@ -6,6 +6,7 @@
 
 #include "host/options/key_script.hpp"
 #include "host/options/session_file.hpp"
+#include "host/options/session_link.hpp"
 #include "host/system/text_util.hpp"
 
 namespace velvetreel::host {
@@ -84,8 +85,10 @@ double parse_speed(std::string_view value) {
     return speed;
 }
 
+// A session file, or a link's run (a link or its query string).
 SessionFile session_from(std::string_view option, std::string_view value) {
     try {
+        if (looks_like_link(value)) return session_of_link(value);
         return read_session_file(file_value(option, value));
     } catch (const std::runtime_error& error) {
         throw OptionFailure{std::string(option) + ": " + error.what()};
@@ -143,21 +146,37 @@ void set_keys(Options& options, std::string_view value) {
 
 void replay(Options& options, std::string_view value) {
     const SessionFile session = session_from("--replay", value);
+    const std::string source =
+        looks_like_link(value) ? std::string("the link") : shown_name(std::string(value));
     for (const auto& [name, setting] : session.settings) {
         try {
             find_option(name)->apply(options, setting);
         } catch (const OptionFailure& failure) {
-            throw OptionFailure{"--replay: " + shown_name(std::string(value)) + ": " +
-                                failure.message};
+            throw OptionFailure{"--replay: " + source + ": " + failure.message};
         }
     }
     if (!options.keys.empty())
         throw OptionFailure{"--replay: the keys are given twice (by --keys too)"};
     const auto parsed = parse_key_script(session.keys);
     if (const auto* error = std::get_if<KeyScriptError>(&parsed))
-        throw OptionFailure{"--replay: " + shown_name(std::string(value)) + ": " + error->message};
+        throw OptionFailure{"--replay: " + source + ": " + error->message};
     options.keys = session.keys;
     if (!session.argument.empty()) options.replay_argument = session.argument;
+}
+
+void set_print_link(Options& options, std::string_view value) {
+    const SessionFile session = session_from("--print-link", value);
+    try {
+        options.print_link = run_value(session);
+    } catch (const SessionLinkError& error) {
+        throw OptionFailure{"--print-link: " + std::string(error.what())};
+    }
+}
+
+void set_site(Options& options, std::string_view value) {
+    if (const std::string fault = site_fault(value); !fault.empty())
+        throw OptionFailure{"--site: " + fault};
+    options.site = std::string(value);
 }
 
 void add_shot(Options& options, std::string_view value) {

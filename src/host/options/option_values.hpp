@@ -41,8 +41,11 @@ std::string on_off(bool on);
 void set_clock(Options& options, std::string_view value);
 // --keys SCRIPT or @FILE.
 void set_keys(Options& options, std::string_view value);
-// --replay FILE: the session file's settings, key script and argument.
+// --replay FILE|LINK: the session's settings, key script and argument.
 void replay(Options& options, std::string_view value);
+// --print-link FILE|LINK, and the page's address it begins with.
+void set_print_link(Options& options, std::string_view value);
+void set_site(Options& options, std::string_view value);
 void add_shot(Options& options, std::string_view value);
 void set_record(Options& options, std::string_view value);
 void set_max_frames(Options& options, std::string_view value);

@@ -116,6 +116,8 @@ ParseResult parse_options(std::span<const std::string_view> args,
         if (options.command_tail.size() > max_command_tail)
             return OptionError{"the program's command tail is longer than DOS allows (" +
                                std::to_string(max_command_tail) + " characters)"};
+        if (options.site && !options.print_link)
+            return OptionError{"--site is the page's address for --print-link, given without it"};
         if (words.print_config) return PrintConfig{std::move(options)};
         return options;
     } catch (const OptionFailure& failure) {

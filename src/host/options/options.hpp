@@ -63,6 +63,10 @@ struct Options {
     std::string command_tail;
     // The command tail of a --replay file, given when the command line gives none.
     std::optional<std::string> replay_argument;
+    // --print-link: the run of its session as a link's `run` value, printed instead of a run,
+    // after --site's address.
+    std::optional<std::string> print_link;
+    std::optional<std::string> site;
     friend bool operator==(const Options&, const Options&) = default;
 };
 
