@@ -155,6 +155,19 @@ bench::FigureSection png_reader(const RecordingReporter& reporter) {
               "<= 1.5", measured(refusal_ns / scene_read_ns), refusal_ns <= 1.5 * scene_read_ns}}};
 }
 
+// Each output is compared with every other output and input: sorted once, 20 times the options
+// cost about 20 times as much (log 2000 / log 100 = 1.65 times more an option), where comparing
+// each pair cost 400 times (20 times more an option).
+bench::FigureSection options_check(const RecordingReporter& reporter) {
+    const double few_ns = reporter.ns("check_shot_options/100");
+    const double many_ns = reporter.ns("check_shot_options/2000");
+    const double per_option = (many_ns / 2'000) / (few_ns / 100);
+    return {"The options checked before a run",
+            {{"2,000 --shot options / 100, an option each", format("%.2f", per_option),
+              format("%.1f ms", many_ns / 1e6) + " vs " + format("%.2f ms", few_ns / 1e6), "<= 3",
+              measured(per_option), per_option <= 3}}};
+}
+
 // Takes --markdown out of the arguments; true when it was there.
 bool take_markdown_flag(int& argc, char** argv) {
     bool found = false;
@@ -192,6 +205,7 @@ int main(int argc, char** argv) {
     for (const auto& section : bench::process_figures(frame_ns_of(reporter), failed))
         table.section(section);
     table.section(png_reader(reporter));
+    table.section(options_check(reporter));
     for (const auto& section : bench::recording_figures(failed))
         table.section(section);
     table.section(

@@ -166,6 +166,8 @@ TEST_F(ConfigFile, PrintConfigReadsBackToTheSameSettings) {
         Options absolute = settings;  // the capture folder is written out absolute
         if (absolute.capture_dir)
             absolute.capture_dir = std::filesystem::absolute(*absolute.capture_dir);
+        // and the run knows the file it read them from.
+        absolute.read_from = {{"--config ", conf}};
         EXPECT_EQ(back, absolute) << text;
         EXPECT_EQ(config_text(back), text);
     }

@@ -122,6 +122,160 @@ TEST(CausesNamed, ALinkLoopIsNamedAsOne) {
                               "\n");
 }
 
+// --- Outputs checked before the run
+// ----------------------------------------------------------------
+
+// The session file is an output like any other: what cannot be written is refused before the
+// run plays, not said after it. The device is made here (a null device's numbers), so that a
+// program that replaced it would not replace the system's.
+TEST(OutputsBeforeTheRun, ASessionFileThatCannotBeWrittenIsRefusedFirst) {
+    const auto dir = fresh_directory("save-keys-first");
+    ASSERT_EQ(::mkfifo((dir / "fifo.keys").c_str(), 0600), 0);
+    const bool device = ::mknod((dir / "null.keys").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    const std::string outputs = "; outputs must be regular files or new names";
+    std::vector<Refusal> cases = {
+        {"a FIFO",
+         {"--save-keys", (dir / "fifo.keys").string()},
+         "--save-keys: " + (dir / "fifo.keys").string() + " is a FIFO" + outputs},
+        {"a directory",
+         {"--save-keys", dir.string()},
+         "--save-keys: " + dir.string() + " is a directory" + outputs},
+        {"a missing folder",
+         {"--save-keys", (dir / "missing" / "s.keys").string()},
+         "--save-keys: the directory of " + (dir / "missing" / "s.keys").string() +
+             " does not exist"},
+    };
+    if (device)
+        cases.push_back(
+            {"a device",
+             {"--save-keys", (dir / "null.keys").string()},
+             "--save-keys: " + (dir / "null.keys").string() + " is a device" + outputs});
+    expect_refused(dir, cases);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.keys"));
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(dir / "null.keys"));
+    }
+
+    // A folder the user may not write (root may write anywhere: the run is nobody's).
+    fs::create_directory(dir / "read-only");
+    fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    const Unprivileged as_nobody;
+    if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
+    const auto keys = dir / "read-only" / "s.keys";
+    ChildSetup setup;
+    setup.args = with_project_data(
+        {"--headless", "--keys", "wait:Enter", "--max-frames", "1", "--save-keys", keys.string()});
+    const auto result = run_child(setup, 10s);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "velvetreel: --save-keys: cannot write " + keys.string() +
+                              ": its directory: " + std::strerror(EACCES) + "\n");
+}
+
+// No output may be one of the files the run reads, or another output: by any spelling, through
+// any link, existing or not. Each is refused before the run, naming both; what the user had is
+// left byte for byte.
+TEST(OutputsBeforeTheRun, AnOutputNeverNamesAnInputOrAnotherOutput) {
+    const auto dir = fresh_directory("outputs-clash");
+    const std::string config = "# the user's settings\n";
+    const std::string session = "clock 12:00:00.00\nwait:Enter\n";
+    write_file(dir / "c.txt", config);
+    write_file(dir / "s.txt", session);
+    write_file(dir / "k.txt", session);
+    fs::create_symlink("c.txt", dir / "link.txt");
+    fs::create_hard_link(dir / "k.txt", dir / "hard.txt");
+    fs::create_symlink("elsewhere/new.txt", dir / "to-new.txt");
+    fs::create_directory(dir / "elsewhere");
+    const auto data = dir / "data";
+    fs::create_directory(data);
+    for (const char* plane : {"TAMVOREL.BLU", "TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"})
+        fs::copy_file(project_data_directory() / plane, data / plane);
+    const std::string plane = file_bytes(data / "TAMVOREL.BLU");
+    const std::string d = dir.string() + "/";
+    const std::string another = " (give the output another name)";
+    const std::string own = " would write one file (give each output a name of its own)";
+    expect_refused(
+        dir,
+        {
+            {"a shot over --config",
+             {"--config", d + "c.txt", "--shot", "final=" + d + "c.txt"},
+             "--shot final=" + d + "c.txt would write over --config " + d + "c.txt" + another},
+            {"a shot over the --replay file",
+             {"--replay", d + "s.txt", "--shot", "final=" + d + "./s.txt"},
+             "--shot final=" + d + "./s.txt would write over --replay " + d + "s.txt" + another},
+            {"a shot over --keys @",
+             {"--keys", "@" + d + "k.txt", "--shot", "exit=k.txt"},
+             "--shot exit=k.txt would write over --keys @" + d + "k.txt" + another},
+            {"the session over --config through a link",
+             {"--config", d + "c.txt", "--save-keys", d + "link.txt"},
+             "--save-keys " + d + "link.txt would write over --config " + d + "c.txt" + another},
+            {"a shot over --keys @ by a hard link",
+             {"--keys", "@" + d + "k.txt", "--shot", "final=" + d + "hard.txt"},
+             "--shot final=" + d + "hard.txt would write over --keys @" + d + "k.txt" + another},
+            {"the session over the --replay file",
+             {"--replay", d + "s.txt", "--save-keys", d + "elsewhere/../s.txt"},
+             "--save-keys " + d + "elsewhere/../s.txt would write over --replay " + d + "s.txt" +
+                 another},
+            {"the session over a plane file",
+             {"--data", data.string(), "--save-keys", (data / "TAMVOREL.BLU").string()},
+             "--save-keys " + (data / "TAMVOREL.BLU").string() +
+                 " would write over the plane file " + (data / "TAMVOREL.BLU").string() + another},
+            {"the recording and the session",
+             {"--record", "x.gif", "--save-keys", d + "x.gif"},
+             "--record x.gif and --save-keys " + d + "x.gif" + own},
+            {"two shots",
+             {"--shot", "1=a.txt", "--shot", "2=./a.txt"},
+             "--shot 1=a.txt and --shot 2=./a.txt" + own},
+            {"the session and a shot through a link to nothing",
+             {"--save-keys", d + "to-new.txt", "--shot", "6=" + d + "elsewhere/new.txt"},
+             "--shot 6=" + d + "elsewhere/new.txt and --save-keys " + d + "to-new.txt" + own},
+        });
+    EXPECT_EQ(file_bytes(dir / "c.txt"), config);
+    EXPECT_EQ(file_bytes(dir / "s.txt"), session);
+    EXPECT_EQ(file_bytes(dir / "k.txt"), session);
+    EXPECT_EQ(file_bytes(data / "TAMVOREL.BLU"), plane);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    for (const char* never : {"x.gif", "a.txt", "elsewhere/new.txt"})
+        EXPECT_FALSE(fs::exists(dir / never)) << never;
+}
+
+// A symbolic link to a name not made yet is written through, as a link to a file is: the file
+// appears where it points and the link stays.
+TEST(OutputsBeforeTheRun, ALinkToNothingIsWrittenThrough) {
+    const auto dir = fresh_directory("link-to-nothing");
+    fs::create_directory(dir / "elsewhere");
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"shot.txt", "elsewhere/shot.txt"},
+        {"run.gif", "elsewhere/run.gif"},
+        {"run.keys", "elsewhere/run.keys"},
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, dir / link);
+    ChildSetup setup;
+    setup.args =
+        with_project_data({"--headless", "--keys", "wait:Enter", "--max-frames", "3", "--shot",
+                           "2=" + (dir / "shot.txt").string(), "--record",
+                           (dir / "run.gif").string(), "--save-keys", (dir / "run.keys").string()});
+    const auto result = run_child(setup, 30s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    for (const auto& [link, target] : links) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << "the link was replaced";
+        EXPECT_TRUE(fs::is_regular_file(dir / target)) << "nothing written where it points";
+    }
+    EXPECT_NO_THROW(read_text_shot(dir / "elsewhere" / "shot.txt"));
+    EXPECT_TRUE(leftover_temporary_files(dir).empty());
+    EXPECT_TRUE(leftover_temporary_files(dir / "elsewhere").empty());
+    // A link into a folder that is not there is refused before the run, and stays a link.
+    fs::create_symlink("nowhere/shot.txt", dir / "nowhere.txt");
+    expect_refused(
+        dir, {{"into no folder",
+               {"--shot", "2=" + (dir / "nowhere.txt").string()},
+               "--shot: the directory of " + (dir / "nowhere.txt").string() + " does not exist"}});
+    EXPECT_TRUE(fs::is_symlink(dir / "nowhere.txt"));
+}
+
 // --- Key items out of order ---------------------------------------------------------------------
 
 // An item of a moment already past would be typed with the one before it and its key dropped.

@@ -6,11 +6,14 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "display/picture.hpp"
 #include "flow/speed_argument.hpp"
 #include "host/capture/recorder.hpp"
+#include "host/capture/shots.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/launch/version.hpp"
 #include "host/options/session_link.hpp"
+#include "host/system/file_identity.hpp"
 #include "host/system/output_file.hpp"
 #include "host/system/places.hpp"
 #include "host/system/signals.hpp"
@@ -26,22 +29,41 @@ bool directory_exists(const std::filesystem::path& dir) {
     return std::filesystem::is_directory(dir, ec);
 }
 
-// What can be checked before anything is shown: directories that must exist, outputs that
-// can be written (regular files or new names), programs a recording needs.
-std::optional<std::string> check_before_running(const Options& options) {
-    // A directory the user named is the only place looked in: it must hold the scene.
-    if (options.data_dir)
-        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
-    if (options.capture_dir && !directory_exists(*options.capture_dir))
-        return "--capture-dir: " + shown_name(*options.capture_dir) + " is not a directory";
-    for (const auto& shot : options.shots)
-        if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
-    if (options.record) {
-        if (const auto problem = output_problem(*options.record)) return "--record: " + *problem;
-        std::string error;
-        if (!Recorder::can_record(*options.record, error)) return error;
+// The plane files of every place the program may read them from, as inputs no output may be.
+void add_plane_files(std::vector<NamedFile>& files, const Options& options) {
+    for (const auto& place : data_places(options.data_dir, Environment::of_this_process())) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(place, ec))
+            for (const auto& plane : display::plane_files)
+                if (equals_ignoring_case(entry.path().filename().string(), plane.name))
+                    files.push_back({"the plane file " + shown_name(entry.path()), entry.path()});
     }
-    return std::nullopt;
+}
+
+// Two names of the run that are one file, one of them an output: refused, naming both.
+std::optional<std::string> outputs_clash(const Options& options) {
+    std::vector<NamedFile> files;
+    for (const auto& [label, file] : options.read_from)
+        files.push_back({label + shown_name(file), file});
+    add_plane_files(files, options);
+    for (const auto& shot : options.shots)
+        files.push_back(
+            {"--shot " + moment_name(shot.moment) + "=" + shown_name(shot.file), shot.file, true});
+    if (options.record)
+        files.push_back({"--record " + shown_name(*options.record), *options.record, true});
+    if (options.save_keys)
+        files.push_back(
+            {"--save-keys " + shown_name(*options.save_keys), *options.save_keys, true});
+    const auto clash = same_file_with_an_output(files);
+    if (!clash) return std::nullopt;
+    const NamedFile& earlier = files[clash->first];
+    const NamedFile& later = files[clash->second];
+    if (earlier.output && later.output)
+        return earlier.label + " and " + later.label +
+               " would write one file (give each output a name of its own)";
+    const NamedFile& output = earlier.output ? earlier : later;
+    const NamedFile& input = earlier.output ? later : earlier;
+    return output.label + " would write over " + input.label + " (give the output another name)";
 }
 
 // Standard output written in full, or the failure said on `err`.
@@ -56,6 +78,27 @@ bool flushed(std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+std::optional<std::string> check_before_running(const Options& options) {
+    // A directory the user named is the only place looked in: it must hold the scene.
+    if (options.data_dir)
+        if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
+    if (options.capture_dir && !directory_exists(*options.capture_dir))
+        return "--capture-dir: " + shown_name(*options.capture_dir) + " is not a directory";
+    for (const auto& shot : options.shots)
+        if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
+    if (options.record)
+        if (const auto problem = output_problem(*options.record)) return "--record: " + *problem;
+    if (options.save_keys)
+        if (const auto problem = output_problem(*options.save_keys))
+            return "--save-keys: " + *problem;
+    if (const auto clash = outputs_clash(options)) return clash;
+    if (options.record) {
+        std::string error;
+        if (!Recorder::can_record(*options.record, error)) return error;
+    }
+    return std::nullopt;
+}
 
 pc::MachineConfig machine_config(const Options& options) {
     pc::MachineConfig config;

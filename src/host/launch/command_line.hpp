@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,11 @@ inline constexpr int usage_exit_status = 2;
 // `window_library` is what --version says of the window's library.
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                      WindowFactory window_factory, std::string_view window_library = {});
+
+// What can be checked before anything is shown: directories that must exist, outputs that
+// can be written (regular files or new names) and are neither a file the run reads nor another
+// output, programs a recording needs. The one-line reason when the run cannot begin.
+std::optional<std::string> check_before_running(const Options& options);
 
 // What the emulated PC is made of, from the options.
 pc::MachineConfig machine_config(const Options& options);

@@ -40,6 +40,7 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
         throw OptionFailure{(asked_for ? "--config: " : "the configuration file ") + name + " " +
                             read.problem};
     }
+    options.read_from.emplace_back(asked_for ? "--config " : "the configuration file ", file);
     // An editor's byte-order mark before the first key is no part of it.
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     const std::size_t first = read.text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;

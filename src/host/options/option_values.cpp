@@ -95,16 +95,6 @@ SessionFile session_from(std::string_view option, std::string_view value) {
     }
 }
 
-// One name for a file however it is spelled: "s.png", "./s.png" and "dir/../s.png" are one,
-// and so are two names through a symbolic link.
-std::filesystem::path same_file_key(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(file, ec);
-    if (ec) return file.lexically_normal();
-    auto key = std::filesystem::weakly_canonical(absolute, ec);
-    return ec ? absolute.lexically_normal() : key;
-}
-
 }  // namespace
 
 std::filesystem::path directory_value(std::string_view option, std::string_view value) {
@@ -138,6 +128,8 @@ void set_keys(Options& options, std::string_view value) {
     // @FILE: the key script of a file (a session file's settings are left out).
     const std::string script =
         value.starts_with("@") ? session_from("--keys", value.substr(1)).keys : std::string(value);
+    if (value.starts_with("@"))
+        options.read_from.emplace_back("--keys @", std::string(value.substr(1)));
     const auto parsed = parse_key_script(script);
     if (const auto* error = std::get_if<KeyScriptError>(&parsed))
         throw OptionFailure{"--keys: " + error->message};
@@ -148,6 +140,7 @@ void replay(Options& options, std::string_view value) {
     const SessionFile session = session_from("--replay", value);
     const std::string source =
         looks_like_link(value) ? std::string("the link") : shown_name(std::string(value));
+    if (!looks_like_link(value)) options.read_from.emplace_back("--replay ", std::string(value));
     for (const auto& [name, setting] : session.settings) {
         try {
             find_option(name)->apply(options, setting);
@@ -180,14 +173,8 @@ void set_site(Options& options, std::string_view value) {
 }
 
 void add_shot(Options& options, std::string_view value) {
-    ShotRequest shot = parse_shot(value);
-    const auto key = same_file_key(shot.file);
-    for (const auto& other : options.shots)
-        if (same_file_key(other.file) == key)
-            throw OptionFailure{
-                "--shot: two shots would write one file: " + shown(other.file.string()) +
-                (other.file == shot.file ? "" : " and " + shown(shot.file.string()))};
-    options.shots.push_back(std::move(shot));
+    // Two shots of one file are refused before the run, with every other pair of outputs.
+    options.shots.push_back(parse_shot(value));
 }
 
 void set_record(Options& options, std::string_view value) {

@@ -67,6 +67,9 @@ struct Options {
     // after --site's address.
     std::optional<std::string> print_link;
     std::optional<std::string> site;
+    // The files the options were read from, each after what names it in messages ("--replay ",
+    // "--keys @", "--config ", "the configuration file "): no output may be one of them.
+    std::vector<std::pair<std::string, std::filesystem::path>> read_from;
     friend bool operator==(const Options&, const Options&) = default;
 };
 

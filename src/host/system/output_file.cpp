@@ -29,16 +29,6 @@ std::string not_regular(const std::filesystem::path& file, mode_t mode) {
            "; outputs must be regular files or new names";
 }
 
-// What a write to `file` replaces: the file itself, or the file a symbolic link names (the
-// link is kept).
-std::filesystem::path replaced_file(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
-    std::error_code ec;
-    auto target = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file : target;
-}
-
 std::filesystem::path directory_of(const std::filesystem::path& file) {
     const auto parent = file.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
@@ -60,25 +50,39 @@ std::string random_suffix() {
 
 }  // namespace
 
+std::filesystem::path written_file(const std::filesystem::path& file) {
+    std::filesystem::path path = file;
+    // As many links as the system follows; past them a write fails with ELOOP, named then.
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 std::optional<std::string> output_problem(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) return not_regular(file, info.st_mode);
-        if (::access(file.c_str(), W_OK) != 0)
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
             return "cannot write " + shown_name(file) + ": " + reason(errno);
     } else if (errno != ENOENT) {
         return "cannot write " + shown_name(file) + ": " + reason(errno);
     }
-    const auto dir = directory_of(replaced_file(file));
+    const auto dir = directory_of(written_file(file));
     if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return "the directory of " + shown_name(file) + " does not exist";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return "cannot write " + shown_name(file) + ": its directory: " + reason(errno);
     return std::nullopt;
 }
 
 OutputFile::OutputFile(const std::filesystem::path& file)
-    : file_(file), target_(replaced_file(file)) {
+    : file_(file), target_(written_file(file)) {
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) fail(not_regular(file_, existing.st_mode));

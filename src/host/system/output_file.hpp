@@ -19,6 +19,10 @@ class ByteSink {
     virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
 };
 
+// What a write to `file` replaces: the file itself, or the file its symbolic links lead to,
+// even one not made yet (the links are kept).
+std::filesystem::path written_file(const std::filesystem::path& file);
+
 // Why an output cannot be written to `file`, checked before anything runs: its directory is
 // missing or not writable, or the name is something other than a regular file (a FIFO, a
 // device, a directory) or a file we may not write. None when it can be written.
