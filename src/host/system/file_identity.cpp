@@ -18,7 +18,10 @@ struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
     std::string path;
-    friend auto operator<=>(const Identity&, const Identity&) = default;
+    friend bool operator==(const Identity&, const Identity&) = default;
+    friend bool operator<(const Identity& a, const Identity& b) {
+        return std::tie(a.device, a.inode, a.path) < std::tie(b.device, b.inode, b.path);
+    }
 };
 
 Identity identity_of(const std::filesystem::path& file) {
