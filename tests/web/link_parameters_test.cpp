@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/options/session_link.hpp"
 #include "host/web/link_parameters.hpp"
 
 namespace velvetreel::host::web {
@@ -19,7 +20,7 @@ Options options_of(const Parameters& parameters) {
         ADD_FAILURE() << error->message;
         return {};
     }
-    return std::get<Options>(result);
+    return std::get<LinkRun>(result).options;
 }
 
 std::string error_of(const Parameters& parameters) {
@@ -83,9 +84,10 @@ TEST(LinkParameters, ControlCharactersAreNamedWithTheirParameter) {
 }
 
 TEST(LinkParameters, UnknownAndRepeatedParametersAreNamed) {
-    EXPECT_EQ(error_of({{"colour", "red"}}),
-              "the link has a parameter this page does not know, \"colour\" (it takes clock, "
-              "keys, speed, maxFrames, machineSpeed, adapter, videoMemory, filter and aspect)");
+    EXPECT_EQ(
+        error_of({{"colour", "red"}}),
+        "the link has a parameter this page does not know, \"colour\" (it takes clock, "
+        "keys, speed, maxFrames, machineSpeed, adapter, videoMemory, filter, aspect and run)");
     // Names as the link spells them: the command line's are not the link's.
     EXPECT_NE(error_of({{"max-frames", "40"}}).find("\"max-frames\""), std::string::npos);
     EXPECT_NE(error_of({{"Clock", "21:30:00.00"}}).find("\"Clock\""), std::string::npos);
@@ -117,6 +119,39 @@ TEST(LinkParameters, WrongValuesSpeakTheLinksLanguage) {
         EXPECT_EQ(error.find("--"), std::string::npos) << error;
         EXPECT_EQ(error.find("help"), std::string::npos) << error;
     }
+}
+
+// A shared run: the session of the page's "Share this run", played as it was made.
+TEST(LinkParameters, ASharedRunIsTheSessionItHolds) {
+    SessionFile session;
+    session.settings = {{"--clock", "21:30:00.00"}, {"--max-frames", "400"}};
+    session.argument = "12";
+    session.keys = "wait:Enter 30:X 60:z";
+    const std::string value = run_value(session);
+    const auto result = options_from_link(Parameters{{"run", value}, {"filter", "crt"}});
+    ASSERT_TRUE(std::holds_alternative<LinkRun>(result)) << std::get<LinkError>(result).message;
+    const LinkRun& run = std::get<LinkRun>(result);
+    EXPECT_TRUE(run.shared);
+    ASSERT_TRUE(run.options.clock);
+    EXPECT_EQ(run.options.clock->total_hundredths(), (21 * 60 + 30) * 60 * 100);
+    EXPECT_EQ(run.options.max_frames, 400);
+    EXPECT_EQ(run.options.keys, "wait:Enter\n30:X\n60:z\n");
+    EXPECT_EQ(run.options.command_tail, "12");
+    EXPECT_EQ(run.options.filter, Filter::crt);
+    EXPECT_FALSE(std::get<LinkRun>(options_from_link(Parameters{{"clock", "21:30:00.00"}})).shared);
+
+    std::string changed = value;
+    changed[5] = changed[5] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(error_of({{"run", changed}}).rfind("the link is damaged", 0), 0u)
+        << error_of({{"run", changed}});
+    const std::string cut = error_of({{"run", value.substr(0, value.size() / 2)}});
+    EXPECT_EQ(cut.rfind("the link is cut short", 0), 0u) << cut;
+    EXPECT_EQ(error_of({{"run", "7" + value.substr(1)}}).rfind("the link is of form 7, newer", 0),
+              0u);
+    EXPECT_EQ(error_of({{"run", value}, {"keys", "wait:Enter"}}),
+              "the link gives keys beside a shared run, which fixes it itself");
+    EXPECT_EQ(error_of({{"clock", "21:30:00.00"}, {"run", value}}),
+              "the link gives clock beside a shared run, which fixes it itself");
 }
 
 }  // namespace

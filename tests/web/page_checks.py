@@ -12,7 +12,7 @@ import tempfile
 import time
 
 from engine import SiteServer, open_engine
-from runner import CLOCK, palette_png_colours, rgb_of, run_headless
+from runner import CLOCK, palette_png_colours, rgb_of, run_headless, run_replay_link
 
 SHOW_ROWS = "velvetreel.screen().split('\\n').length === 202"  # a graphics screen's .txt shot
 
@@ -257,3 +257,50 @@ class MissingPlaneFileChecks(PageCase):
         status = self.engine.evaluate("document.getElementById('status').textContent")
         self.assertIn("exit status 1", status)
         self.assertIn("TAMVOREL.RED: not found", status, "the program's own error line")
+
+
+class ShareChecks(PageCase):
+    """"Share this run": the run watched as a link that plays the same screens in a fresh tab
+    and headless on the desktop; a damaged link refused in words."""
+
+    def test_a_run_shared_plays_again_in_a_fresh_tab_and_headless(self):
+        self.open(clock=CLOCK)
+        self.start_show()
+        for key in ("z", "x", "?"):
+            time.sleep(0.4)
+            self.engine.press(key)
+        self.engine.wait_for("velvetreel.keyWaits >= 2", 10)
+        help_screen = self.screen()
+        self.engine.press("Enter")
+        time.sleep(0.5)
+        self.engine.press("c")
+        time.sleep(1)
+        self.engine.evaluate("document.getElementById('share').click()")
+        link = self.engine.wait_for("document.body.classList.contains('sharing') && "
+                                    "document.getElementById('share-link').value", 5)
+        self.assertTrue(link.startswith(self.server.url() + "?run=1."), link)
+        self.assertLess(len(link), 2000)
+
+        self.engine.open(link)
+        self.engine.wait_for("window.velvetreel && velvetreel.keyWaits >= 2", 30)
+        # The link's keys answer the help box at once: its screen as the wait began.
+        self.assertEqual(self.engine.evaluate("velvetreel.waitScreens[2]").encode(), help_screen,
+                         "the help box, as it was")
+        self.engine.press("Esc")  # the viewer's keys are not the shared run's
+        self.engine.wait_for("velvetreel.ended", 60)
+        self.assertIn("shared run", self.engine.evaluate(
+            "document.getElementById('end-title').textContent"))
+        final = self.engine.evaluate("velvetreel.finalScreen()").encode()
+        replayed = run_replay_link(self.settings["runner"], self.settings["data"], link)
+        self.assertEqual(final, replayed["final.txt"], "where the run stood when shared")
+        self.assertEqual(self.screen(), replayed["exit.txt"])
+
+        # One character changed, the link cut short, a link of a later version: said so.
+        value = link.split("run=", 1)[1]
+        at = len(value) // 2
+        for damaged, words in ((value[:at] + ("A" if value[at] != "A" else "B") +
+                                value[at + 1:], "damaged"),
+                               (value[:len(value) // 3], "cut short"),
+                               ("9" + value[1:], "form 9, newer")):
+            words_shown = self.open_failing({"run": damaged})
+            self.assertIn(words, words_shown)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/options/option_values.hpp"
+#include "host/options/session_link.hpp"
 #include "host/system/text_util.hpp"
 
 namespace velvetreel::host::web {
@@ -12,12 +13,13 @@ namespace velvetreel::host::web {
 namespace {
 
 // clang-format off
-constexpr std::array<LinkParameterInfo, 9> parameters = {{
+constexpr std::array<LinkParameterInfo, 10> parameters = {{
     {"clock", "--clock"},               {"keys", "--keys"},
     {"speed", ""},                      // the program's own argument
     {"maxFrames", "--max-frames"},      {"machineSpeed", "--machine-speed"},
     {"adapter", "--adapter"},           {"videoMemory", "--video-memory"},
     {"filter", "--filter"},             {"aspect", "--aspect"},
+    {"run", ""},                        // a shared run: a session in a link's compact form
 }};
 // clang-format on
 
@@ -72,7 +74,34 @@ std::string in_the_links_words(std::string message, const LinkParameterInfo& inf
     return message;
 }
 
+// A shared run: the session's settings, keys and argument, as --replay takes them.
+void apply_shared_run(Options& options, std::string_view value) {
+    SessionFile session;
+    try {
+        session = session_of_run_value(value);
+    } catch (const SessionLinkError& error) {
+        throw OptionFailure{error.what()};
+    }
+    try {
+        for (const auto& [option, setting] : session.settings)
+            find_option(option)->apply(options, setting);
+        find_option("--keys")->apply(options, session.keys);
+    } catch (const OptionFailure& failure) {
+        throw OptionFailure{"the link's run holds what this page cannot play: " + failure.message};
+    }
+    options.command_tail = session.argument;
+}
+
+// The run fixes the run's own settings: beside it only the view's parameters may stand.
+bool stands_beside_a_run(const LinkParameterInfo& info) {
+    return info.name == "filter" || info.name == "aspect" || info.name == "run";
+}
+
 void apply(Options& options, const LinkParameterInfo& info, std::string_view value) {
+    if (info.name == "run") {
+        apply_shared_run(options, value);
+        return;
+    }
     if (info.name == "speed") {
         if (value.size() > max_argument)
             throw OptionFailure{"speed is longer than DOS allows the program's argument (" +
@@ -95,9 +124,12 @@ std::span<const LinkParameterInfo> link_parameters() {
     return parameters;
 }
 
-std::variant<Options, LinkError> options_from_link(std::span<const LinkParameter> given) {
-    Options options;
+std::variant<LinkRun, LinkError> options_from_link(std::span<const LinkParameter> given) {
+    LinkRun run;
     std::set<std::string_view> seen;
+    for (const LinkParameter& parameter : given)
+        run.shared = run.shared || parameter.name == "run";
+    Options& options = run.options;
     try {
         for (const LinkParameter& parameter : given) {
             const LinkParameterInfo* info = find_parameter(parameter.name);
@@ -111,12 +143,15 @@ std::variant<Options, LinkError> options_from_link(std::span<const LinkParameter
                 !control.empty())
                 return LinkError{"the link's " + std::string(info->name) + " holds " + control +
                                  "; a value of a link is one value, and may hold none"};
+            if (run.shared && !stands_beside_a_run(*info))
+                return LinkError{"the link gives " + std::string(info->name) +
+                                 " beside a shared run, which fixes it itself"};
             apply(options, *info, parameter.value);
         }
     } catch (const OptionFailure& failure) {
         return LinkError{failure.message};
     }
-    return options;
+    return run;
 }
 
 }  // namespace velvetreel::host::web

@@ -30,8 +30,16 @@ struct LinkError {
     std::string message;  // one line, naming the link's parameter
 };
 
-// The options of a run in the page from its link's parameters, in the order they were given.
-// A value holding a control character, an unknown parameter and one given twice are errors.
-std::variant<Options, LinkError> options_from_link(std::span<const LinkParameter> parameters);
+// What a link asks: a run's options, and whether they are a shared run (`run`, a session as
+// the page's "Share this run" makes it), which plays as it was made.
+struct LinkRun {
+    Options options;
+    bool shared = false;
+};
+
+// The run a link asks for from its parameters, in the order they were given. A value holding
+// a control character, an unknown parameter, one given twice, and a shared run with settings
+// of its own beside it are errors.
+std::variant<LinkRun, LinkError> options_from_link(std::span<const LinkParameter> parameters);
 
 }  // namespace velvetreel::host::web

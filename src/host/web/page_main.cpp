@@ -12,6 +12,7 @@
 #include "flow/start_up.hpp"
 #include "host/options/options.hpp"
 #include "host/options/session_file.hpp"
+#include "host/options/session_link.hpp"
 #include "host/picture/text_shot.hpp"
 #include "host/web/browser_keys.hpp"
 #include "host/web/link_parameters.hpp"
@@ -37,9 +38,12 @@ std::vector<std::uint8_t> arriving;                // a file on its way in from 
 std::string message;                               // why the last run did not start
 std::string exit_screen;                           // the text screen the last run left
 std::string final_screen;                          // the last run's last graphics screen
-std::string session_text;                          // the last run as a session file
+host::SessionFile last_session;                    // the last run's keys and settings
+std::string session_text;                          // a run as a session file, for the page
+std::string share_text;                            // a run as a link's query, for the page
 std::string screen_text;
-char name_buffer[64];  // a key's name or a file's, written by the page
+bool shared_run = false;  // the run is a shared one: it plays as it was made
+char name_buffer[64];     // a key's name or a file's, written by the page
 
 pc::MachineConfig machine_config(const host::Options& options) {
     pc::MachineConfig config;
@@ -130,7 +134,8 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
         message = error->message;
         return -1;
     }
-    const host::Options& options = std::get<host::Options>(parsed);
+    const host::Options& options = std::get<host::web::LinkRun>(parsed).options;
+    shared_run = std::get<host::web::LinkRun>(parsed).shared;
     view.set_filter(options.filter);
     view.set_aspect(options.aspect);
     std::unique_ptr<host::web::WebHost> web_host;
@@ -147,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
     current = {web_host.get(), &machine};
     const int status = flow::run_program(machine, config);
     web_host->finish(machine);
-    session_text = host::session_file_text(web_host->kept_session(machine));
+    last_session = web_host->kept_session(machine);
     exit_screen = host::text_shot(machine.video());
     final_screen = web_host->final_screen();
     current = {};
@@ -229,7 +234,8 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_key_down(int modifiers) {
     name_buffer[sizeof name_buffer - 1] = '\0';
     const host::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
     const auto result = host::web::browser_key(name_buffer, held, (modifiers & 8) != 0);
-    const bool typed = result.keystroke && current.host;
+    // A shared run plays as it was made: the viewer's keys are not the run's.
+    const bool typed = result.keystroke && current.host && !shared_run;
     if (typed) current.host->queue_keystroke(*result.keystroke);
     return (result.hold_back_default ? 1 : 0) | (typed ? 2 : 0) | (page_action(result.action) << 2);
 }
@@ -282,9 +288,29 @@ EMSCRIPTEN_KEEPALIVE double velvetreel_emulated_seconds() {
 
 // The run so far (after a run, the last run) as a session file, as --save-keys writes it.
 EMSCRIPTEN_KEEPALIVE const char* velvetreel_session() {
-    if (current.host)
-        session_text = host::session_file_text(current.host->kept_session(*current.machine));
+    session_text = host::session_file_text(
+        current.host ? current.host->kept_session(*current.machine) : last_session);
     return session_text.c_str();
+}
+
+// The run so far (after a run, the last run) as the query of a link that plays it again:
+// "run=1.AbC...", or empty with the reason in velvetreel_message.
+EMSCRIPTEN_KEEPALIVE const char* velvetreel_share_link() {
+    message.clear();
+    try {
+        share_text =
+            "run=" + host::run_value(current.host ? current.host->kept_session(*current.machine)
+                                                  : last_session);
+    } catch (const std::runtime_error& error) {
+        share_text.clear();
+        message = error.what();
+    }
+    return share_text.c_str();
+}
+
+// Whether the run is a shared one, whose keys are the link's.
+EMSCRIPTEN_KEEPALIVE int velvetreel_shared_run() {
+    return shared_run ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* velvetreel_message() {

@@ -8,6 +8,7 @@ import { controlsChanged, showPad, wireControls } from "./page-controls.js";
 import { takeKeys } from "./page-keys.js";
 import { linkParameters, plainLink } from "./page-link.js";
 import { Problem, fetchDataFile, loadProgram, newInstance } from "./page-load.js";
+import { openShareCard, shareLink } from "./page-share.js";
 import { view } from "./page-view.js";
 
 const planeFiles = ["TAMVOREL.BLU", "TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"];
@@ -27,11 +28,13 @@ let files = [];       // [name, bytes] of the plane files the page fetched
 let fileProblems = [];
 let errorLines = [];  // what the program said on its error stream this run
 let wakeProgram = null;
+let sharedRun = false;  // the run is a shared link's: it plays as it was made
 
 const velvetreel = {
   ended: false,
   exitStatus: null,
   keyWaits: 0,
+  waitScreens: [],  // the screen at the K-th wait for a key of this run, as waitK shots
   waitingForKey: false,
   noticeShownMs: null,  // performance.now() when the notice was first on the screen
   problem: null,        // the words of the card that stopped the show, if any
@@ -43,6 +46,8 @@ const velvetreel = {
   emulatedSeconds: () => module ? module._velvetreel_emulated_seconds() : -1,
   // The run so far, or the last run, as a session file: what --replay plays again.
   session: () => module ? module.UTF8ToString(module._velvetreel_session()) : "",
+  // The same as a link of this page, "Share this run"'s.
+  shareLink: () => shareLink(module),
   // Keeps the pictures shown from now on (true), or stops and gives them (false): a header
   // and their pixels, for scripts/bench-web.
   tracePictures: (on) => view.tracePictures(on),
@@ -112,6 +117,9 @@ const page = {
   keyWaitStarting(count) {
     velvetreel.keyWaits = count;
     velvetreel.waitingForKey = true;
+    // The screen each wait began on, as a wait shot has it: a key script may answer the wait
+    // before anyone could look.
+    velvetreel.waitScreens[count] = velvetreel.screen();
     if (count === 1 && velvetreel.noticeShownMs === null)
       requestAnimationFrame(() => { velvetreel.noticeShownMs = performance.now(); });
   },
@@ -147,7 +155,7 @@ function typeKey(key, modifiers, up, repeat) {
 
 takeKeys({
   type: guarded(typeKey),
-  waiting: () => velvetreel.waitingForKey && !velvetreel.ended,
+  waiting: () => velvetreel.waitingForKey && !velvetreel.ended && !sharedRun,
   acted: () => bell.viewerActs(),
 });
 
@@ -216,6 +224,7 @@ async function play() {
   velvetreel.ended = false;
   velvetreel.exitStatus = null;
   velvetreel.keyWaits = 0;
+  velvetreel.waitScreens = [];
   velvetreel.waitingForKey = false;
   errorLines = [];
   say(fileProblems.join(" "), fileProblems.length > 0);
@@ -224,12 +233,21 @@ async function play() {
   let status;
   try {
     giveParameters(instance);
-    status = await instance.ccall("velvetreel_run", "number", [], [], { async: true });
+    const running = instance.ccall("velvetreel_run", "number", [], [], { async: true });
+    sharedRun = instance._velvetreel_shared_run() === 1;
+    if (sharedRun)
+      say("A shared run: it plays as it was made, to where it stood when it was shared. " +
+          "Your keys wait until it ends.");
+    status = await running;
   } catch (error) {
     programFault(error);
     return;
   }
   if (module !== instance) return;  // faulted meanwhile
+  endRun(instance, status);
+}
+
+function endRun(instance, status) {
   velvetreel.exitStatus = status;
   velvetreel.ended = true;
   velvetreel.waitingForKey = false;
@@ -242,11 +260,29 @@ async function play() {
   const words = fileProblems.concat(errorLines);
   endWords.textContent = words.length ? words.join(" ") + " The program ended with exit " +
                                         "status " + status + "." : "";
+  document.getElementById("end-title").textContent = sharedRun ?
+      "The shared run has ended where it ended for its maker" : "The show has returned to DOS";
+  const yourself = document.getElementById("play-yourself");
+  yourself.hidden = !sharedRun;
+  yourself.href = plainLink();
   say(words.length ? endWords.textContent : "The show has returned to DOS" +
                                             (status ? " with exit status " + status : "") + ".",
       words.length > 0);
   body.classList.add("ended");
   document.getElementById("play-again").focus();
+}
+
+function share() {
+  const link = shareLink(module);
+  if (!link) {
+    say("This run cannot be shared" + (module ? ": " +
+        module.UTF8ToString(module._velvetreel_message()) : "") + ".", true);
+    return;
+  }
+  openShareCard(link, false, () => {
+    if (body.classList.contains("ended")) document.getElementById("play-again").focus();
+    else canvas.focus();
+  });
 }
 
 async function start() {
@@ -255,6 +291,8 @@ async function start() {
   body.classList.toggle("touch", touch);
   showPad(touch);
   document.getElementById("play-again").addEventListener("click", play);
+  document.getElementById("share").addEventListener("click", share);
+  document.getElementById("end-share").addEventListener("click", share);
   say("Loading\u2026");
   const fetched = Promise.all(planeFiles.map((name) => fetchDataFile(name,
                                                                      largestPlaneFileBytes)));
