@@ -160,6 +160,41 @@ TEST(FileError, NamesTheFileSaysWhatIsWrongAndLeavesWithStatus1) {
     expect_quick_exit_screen(testing::snapshot(rig.machine.video()));
 }
 
+// More places than the screen has rows for: seven, then how many more; a place too long for
+// its row keeps its right end.
+TEST(FileError, ShowsSevenPlacesThenHowManyMoreAndCutsALongPlaceFromTheLeft) {
+    ProgramRig rig;
+    rig.host.keys_for_waits = {testing::typed('q')};
+    rig.program.config.data_directories = {
+        "one",   "two",   "/srv/pictures/velvetreel/the/scene/for/every/machine/in/the/house",
+        "four",  "five",  "six",
+        "seven", "eight", "nine",
+        "ten",   "eleven"};
+    EXPECT_THROW(show_file_error(rig.program, "one", "TAMVOREL.BLU", "not found"), ProgramEnd);
+    ASSERT_EQ(rig.host.at_waits.size(), 1u);
+    const auto& shot = rig.host.at_waits[0];
+    // clang-format off
+    const char* const expected_rows[] = {
+        "                      Looked for in: one",
+        "                                     two",
+        "                                     ...the/scene/for/every/machine/in/the/house",
+        "                                     four",
+        "                                     five",
+        "                                     six",
+        "                                     seven",
+        "                                     and 4 more places",
+        "",
+        "                         Press any key to return to DOS..",
+    };
+    // clang-format on
+    for (std::size_t i = 0; i < std::size(expected_rows); ++i)
+        EXPECT_EQ(shot.rows[13 + i], row_of(expected_rows[i])) << "row " << 14 + i;
+    // The host's line names every place.
+    ASSERT_EQ(rig.host.error_lines.size(), 1u);
+    EXPECT_TRUE(rig.host.error_lines[0].ends_with(", nine, ten, eleven"))
+        << rig.host.error_lines[0];
+}
+
 struct FaultCase {
     const char* name;
     void (*make)(const std::filesystem::path& file);
