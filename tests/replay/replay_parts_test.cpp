@@ -34,6 +34,8 @@ TEST(RunTable, SplitsWordsAndKeepsQuotedBlanks) {
         {"--keys=\"a b\"c", {"--keys=a bc"}},
         {"\"\" x", {"", "x"}},
         {"a\tb", {"a", "b"}},
+        {"-- \"\\t5\"", {"--", "\t5"}},
+        {"\"a\\b\\\" \\t", {"a\\b\\", "\\t"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split_arguments(c.text), c.words) << c.text;

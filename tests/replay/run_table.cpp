@@ -38,10 +38,14 @@ std::vector<std::string> split_arguments(std::string_view text) {
     std::string word;
     bool in_word = false;
     bool quoted = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"') {
             quoted = !quoted;
             in_word = true;
+        } else if (quoted && c == '\\' && i + 1 < text.size() && text[i + 1] == 't') {
+            word += '\t';
+            ++i;
         } else if (is_blank(c) && !quoted) {
             if (in_word) words.push_back(word);
             word.clear();

@@ -15,7 +15,8 @@ struct ReplayRun {
     int line = 0;                        // in the table
 };
 
-// Words separated by blanks; a double-quoted part keeps its blanks ("wait:Enter 30:X").
+// Words separated by blanks; a double-quoted part keeps its blanks ("wait:Enter 30:X"), and in
+// it \t stands for a tab.
 // Throws std::runtime_error on an unclosed quote.
 std::vector<std::string> split_arguments(std::string_view text);
 
