@@ -163,6 +163,23 @@ TEST(Twinkle, APointWithoutAStarAttributeStartsNothing) {
     }
 }
 
+// Three draws in four start nothing: the first draw must reach 0.75.
+TEST(Twinkle, OnlyAFirstDrawOfThreeQuartersOrMoreGoesOnToPickAPoint) {
+    struct Case {
+        double draw;
+        bool starts;
+    };
+    const Case cases[] = {{0.0, false},    {0.25, false},  {0.5, false}, {0.745, false},
+                          {0.7499, false}, {0.7501, true}, {0.9, true},  {0.9999, true}};
+    for (const Case& c : cases) {
+        testing::Show show;
+        paint_star_field(show);
+        show.program.random.set_state(testing::random_state_before(c.draw));
+        twinkle_start(show.program);
+        EXPECT_EQ(show.program.state.twinkle_stage, c.starts ? 1 : 0) << c.draw;
+    }
+}
+
 TEST(Twinkle, ADrawOfExactlyThreeQuartersGoesOnToPickAPoint) {
     testing::Show show;
     paint_star_field(show);
