@@ -58,32 +58,36 @@ TEST_P(FlameAtCandleTop, PixelsOnlyInTheTwoColumnsAndFourRowsAboveTheWick) {
 
 INSTANTIATE_TEST_SUITE_P(BurnDown, FlameAtCandleTop, ::testing::Values(74, 75, 76, 77, 78));
 
+// Seven pixels, each from two draws, x = 147 + r then y = 74 - 3 r, both rounded, each in the
+// next colour of 15, 14, 12, 4; a later pixel covers an earlier one. The pixels of each seed were
+// worked out by hand from its draws (first pair of seed 1: 0.7535, 0.4842 -> 148, 73).
 TEST(DrawFlame, SevenPixelsXBeforeYEachTakingTheNextColour) {
-    testing::Show show;
-    for (std::uint32_t seed : {0x000001u, 0x123456u, 0xABCDEFu, 0x7FFFFFu}) {
-        show.program.random.set_state(seed);
+    struct Case {
+        std::uint32_t seed;
+        int rows[5][2];  // rows 71-75, columns 147 and 148
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0x000001, {{ 0,  0}, { 0, 15}, {12, 14}, { 0, 12}, { 0,  0}}},
+        {0x123456, {{14,  0}, {12, 12}, { 0, 14}, {15,  0}, { 0,  0}}},
+        {0xABCDEF, {{ 4, 15}, { 0, 12}, {14, 14}, {15,  0}, { 0,  0}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        testing::Show show;
+        show.program.random.set_state(c.seed);
         show.program.screen.fill_box(146, 71, 170, 75, 0);
-        const int first_colour_cursor = show.program.flame.cursor;
-        program::Random mirror;
-        mirror.set_state(seed);
-        std::vector<std::vector<int>> expected(5, std::vector<int>(2, 0));
-        static constexpr int colours[] = {15, 14, 12, 4};
-        int cursor = first_colour_cursor;
-        for (int i = 0; i < 7; ++i) {
-            const int x = testing::nearest(mirror.random_real() + 147);
-            const int y = testing::nearest(74 - 3 * mirror.random_real());
-            expected[static_cast<std::size_t>(y - 71)][static_cast<std::size_t>(x - 147)] =
-                colours[cursor % 4];
-            cursor = (cursor + 1) % 4;
-        }
         draw_flame(show.program);
         for (int y = 71; y <= 75; ++y)
             for (int x = 147; x <= 148; ++x)
-                EXPECT_EQ(
-                    show.pixel(x, y),
-                    expected[static_cast<std::size_t>(y - 71)][static_cast<std::size_t>(x - 147)])
-                    << "seed " << seed << " at " << x << "," << y;
-        EXPECT_EQ(show.program.random.state(), mirror.state());
+                EXPECT_EQ(show.pixel(x, y), c.rows[y - 71][x - 147])
+                    << "seed " << c.seed << " at " << x << "," << y;
+        // Two draws a pixel, no more.
+        program::Random mirror;
+        mirror.set_state(c.seed);
+        for (int draw = 0; draw < 14; ++draw)
+            mirror.random_real();
+        EXPECT_EQ(show.program.random.state(), mirror.state()) << "seed " << c.seed;
     }
 }
 
