@@ -45,6 +45,46 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 const StepRunner just_run = [](const std::function<void()>& step) { step(); };
 
+// The four files and the planes they load into, in the order of the load.
+struct ExpectedPlaneFile {
+    const char* name;
+    int plane;
+};
+constexpr ExpectedPlaneFile expected_plane_files[] = {
+    {"TAMVOREL.BLU", 0}, {"TAMVOREL.GRN", 1}, {"TAMVOREL.RED", 2}, {"TAMVOREL.INT", 3}};
+
+// Where each sprite is cut from the sheet, corners included, in the order of the sprite buffers.
+struct ExpectedCut {
+    Sprite sprite;
+    int x1, y1, x2, y2;
+};
+// clang-format off
+constexpr ExpectedCut expected_cuts[] = {
+    {Sprite::banner,          55, 167, 257, 171},
+    {Sprite::caption,        219,  73, 284, 111},
+    {Sprite::closing_figure,  48,  16, 101,  51},
+    {Sprite::hands_1,        105,  34, 141,  51},
+    {Sprite::hands_2,        145,  34, 181,  51},
+    {Sprite::hands_3,        185,  34, 221,  51},
+    {Sprite::hands_4,        225,  34, 261,  51},
+    {Sprite::mouth_1,        108,  25, 124,  30},
+    {Sprite::mouth_2,        148,  25, 164,  30},
+    {Sprite::mouth_wide,     188,  25, 204,  30},
+    {Sprite::mouth_rest,     228,  25, 244,  30},
+    {Sprite::eyes_open,      109,  15, 119,  21},
+    {Sprite::eyes_half,      189,  15, 199,  21},
+    {Sprite::eyes_shut,      229,  15, 239,  21},
+    {Sprite::foot_1,         265,  38, 286,  51},
+    {Sprite::foot_2,         265,  21, 286,  34},
+};
+// clang-format on
+
+// What the load clears after the cut: the sheet's strip, the banner's and the caption's places.
+bool cleared_after_the_cut(int x, int y) {
+    return (x <= 287 && y <= 52) || (x >= 55 && x <= 257 && y >= 167 && y <= 171) ||
+           (x >= 219 && x <= 284 && y >= 73 && y <= 111);
+}
+
 struct PictureLoadTest : ScreenTest {
     fs::path directory;
 
@@ -79,11 +119,12 @@ TEST_F(PictureLoadTest, FullPlaneFilesFillPageZeroAndLeaveEveryOtherByteAlone) {
     fill_random(video, 7);
     const auto before = all_memory(video);
     std::array<std::vector<std::uint8_t>, 4> files;
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (const auto& [name, plane] : expected_plane_files) {
+        const auto k = static_cast<std::size_t>(plane);
         files[k] = plane_file(8000, 8000, static_cast<std::uint32_t>(100 + k));
         ASSERT_EQ(files[k].size(), 8007u);
-        write_file(file(plane_files[k].name), files[k]);
-        EXPECT_FALSE(load(file(plane_files[k].name), plane_files[k].write_mask));
+        write_file(file(name), files[k]);
+        EXPECT_FALSE(load(file(name), 1 << plane));
     }
     for (int k = 0; k < 4; ++k)
         for (std::size_t i = 0; i < pc::plane_bytes; ++i) {
@@ -258,8 +299,8 @@ TEST_F(PictureLoadTest, WithoutTheGreenFileTheLoadStopsThereAfterTheBluePlane) {
 
 TEST_F(PictureLoadTest, ARetriedStepPicksUpAFileThatAppearedMeanwhile) {
     const auto green = plane_file(8000, 8000, 31);
-    for (std::size_t k : {0u, 2u, 3u})
-        write_file(file(plane_files[k].name), plane_file(8000, 8000, 30));
+    for (const char* name : {"TAMVOREL.BLU", "TAMVOREL.RED", "TAMVOREL.INT"})
+        write_file(file(name), plane_file(8000, 8000, 30));
     SpriteTable sprites;
     int failures = 0;
     const StepRunner retry_once = [&](const std::function<void()>& step) {
@@ -312,33 +353,56 @@ TEST_F(PictureLoadTest, TheLoadedSceneIsThePictureWithoutSheetBannerAndCaption) 
     SpriteTable sprites;
     load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
     const auto scene = picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
-    auto cleared = [](int x, int y) {
-        return sprite_sheet_area.contains(x, y) || banner_area.contains(x, y) ||
-               caption_area.contains(x, y);
-    };
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(screen.read_pixel(x, y), cleared(x, y) ? 0 : scene.at(x, y))
+            ASSERT_EQ(screen.read_pixel(x, y), cleared_after_the_cut(x, y) ? 0 : scene.at(x, y))
                 << x << ", " << y;
 
-    screen.put_sprite(caption_area.x1, caption_area.y1, sprites.buffer(Sprite::caption));
-    for (int y = caption_area.y1; y <= caption_area.y2; ++y)
-        for (int x = caption_area.x1; x <= caption_area.x2; ++x)
+    screen.put_sprite(219, 73, sprites.buffer(Sprite::caption));
+    for (int y = 73; y <= 111; ++y)
+        for (int x = 219; x <= 284; ++x)
             ASSERT_EQ(screen.read_pixel(x, y), scene.at(x, y));
+}
+
+// Each plane file into its own plane: four files of different bytes, each plane holds its file's
+// (outside what the load clears).
+TEST_F(PictureLoadTest, EachFileLoadsIntoItsOwnPlane) {
+    std::array<std::vector<std::uint8_t>, 4> files;
+    for (const auto& [name, plane] : expected_plane_files) {
+        files[static_cast<std::size_t>(plane)] =
+            plane_file(8000, 8000, static_cast<std::uint32_t>(60 + plane));
+        write_file(file(name), files[static_cast<std::size_t>(plane)]);
+    }
+    SpriteTable sprites;
+    load_scene_picture(screen, sprites, directory.string(), just_run);
+    for (int plane = 0; plane < 4; ++plane)
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (cleared_after_the_cut(x, y)) continue;
+                const std::size_t i = static_cast<std::size_t>(y * 40 + x / 8);
+                const int bit = 7 - x % 8;
+                ASSERT_EQ((video.plane(plane)[i] >> bit) & 1,
+                          (files[static_cast<std::size_t>(plane)][7 + i] >> bit) & 1)
+                    << "plane " << plane << " at " << x << ", " << y;
+            }
 }
 
 TEST_F(PictureLoadTest, EverySpriteHoldsItsRectangleOfThePicture) {
     SpriteTable sprites;
     load_scene_picture(screen, sprites, VELVETREEL_DATA_DIR, just_run);
     const auto scene = picture::read_png(fs::path(VELVETREEL_DATA_DIR) / "scene.png");
-    for (const auto& sprite : sprite_table) {
-        SCOPED_TRACE(std::string(sprite.name));
-        const auto id = static_cast<Sprite>(&sprite - sprite_table.data());
-        screen.clear_page();
-        screen.put_sprite(sprite.x1, sprite.y1, sprites.buffer(id));
-        for (int y = sprite.y1; y <= sprite.y2; ++y)
-            for (int x = sprite.x1; x <= sprite.x2; ++x)
-                ASSERT_EQ(screen.read_pixel(x, y), scene.at(x, y)) << x << ", " << y;
+    ASSERT_EQ(std::size(expected_cuts), static_cast<std::size_t>(sprite_count));
+    for (const auto& cut : expected_cuts) {
+        SCOPED_TRACE(std::string(info(cut.sprite).name));
+        // Put one pixel off the cut's corner on a page of 6: the whole rectangle, nothing beyond.
+        fill(screen, {0, 0, 319, 199}, 6);
+        screen.put_sprite(cut.x1 + 1, cut.y1 + 1, sprites.buffer(cut.sprite));
+        for (int y = cut.y1 - 1; y <= cut.y2 + 2; ++y)
+            for (int x = cut.x1 - 1; x <= cut.x2 + 2; ++x) {
+                const bool inside = x > cut.x1 && x <= cut.x2 + 1 && y > cut.y1 && y <= cut.y2 + 1;
+                ASSERT_EQ(screen.read_pixel(x, y), inside ? scene.at(x - 1, y - 1) : 6)
+                    << x << ", " << y;
+            }
     }
 }
 
