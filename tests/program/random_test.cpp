@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <ostream>
 
 namespace velvetreel::program {
@@ -74,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Seeding, ::testing::Values(
 struct RoundCase {
     double value;
     std::int64_t expected;
+    // Every digit: 147.49999994039536 and 147.5 are two cases.
     friend std::ostream& operator<<(std::ostream& out, const RoundCase& c) {
-        return out << c.value;
+        return out << std::setprecision(17) << c.value;
     }
 };
 

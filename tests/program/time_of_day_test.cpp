@@ -18,7 +18,10 @@ using testing::ProgramRig;
 struct TextCase {
     pc::TimeOfDay time;
     const char* text;
-    friend std::ostream& operator<<(std::ostream& out, const TextCase& c) { return out << c.text; }
+    // The hundredths too: two times may read the same.
+    friend std::ostream& operator<<(std::ostream& out, const TextCase& c) {
+        return out << c.text << " at ." << c.time.hundredths;
+    }
 };
 
 class TimeOfDayText : public ::testing::TestWithParam<TextCase> {};
