@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -64,11 +65,40 @@ TextShot read_text_shot(const std::filesystem::path& file) {
     return shot;
 }
 
+namespace {
+
+// The directories fresh_directory made, removed when the test program ends. Only by the process
+// that made them: a forked child that exits leaves them to its parent.
+class MadeDirectories {
+  public:
+    void add(const std::filesystem::path& dir) {
+        const std::lock_guard lock(mutex_);
+        directories_.push_back(dir);
+    }
+    ~MadeDirectories() {
+        if (::getpid() != maker_) return;
+        for (const auto& dir : directories_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+
+  private:
+    const pid_t maker_ = ::getpid();
+    std::mutex mutex_;
+    std::vector<std::filesystem::path> directories_;
+};
+
+MadeDirectories made_directories;
+
+}  // namespace
+
 std::filesystem::path fresh_directory(const std::string& name) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("velvetreel-test-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    made_directories.add(dir);
     return dir;
 }
 

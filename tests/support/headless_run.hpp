@@ -41,7 +41,8 @@ struct TextShot {
 // Throws std::runtime_error when the file is missing or not a well-formed shot.
 TextShot read_text_shot(const std::filesystem::path& file);
 
-// A fresh, empty directory for one test's files (under the system's temporary directory).
+// A fresh, empty directory for one test's files (under the system's temporary directory),
+// removed with what it holds when the test program ends.
 std::filesystem::path fresh_directory(const std::string& name);
 
 // The project's own plane files (the data directory of the source tree).
