@@ -4,19 +4,33 @@
 #include <array>
 #include <string>
 
-#include "display/run_time_error.hpp"
-
 namespace velvetreel::display {
 namespace {
 
-[[noreturn]] void fail(ErrorCode code, std::string detail) {
-    throw RunTimeError{code, std::move(detail)};
+std::optional<PlaneFileFault> file_fault(const pc::FileContents& file) {
+    switch (file.fault) {
+        case pc::FileFault::none:
+            break;
+        case pc::FileFault::no_directory:
+            return PlaneFileFault{ErrorCode::path_not_found, "its folder does not exist"};
+        case pc::FileFault::not_found:
+            return PlaneFileFault{ErrorCode::file_not_found, "not found"};
+        case pc::FileFault::is_directory:
+            return PlaneFileFault{ErrorCode::bad_file_mode, "it is a folder, not a file"};
+        case pc::FileFault::not_regular:
+            return PlaneFileFault{ErrorCode::bad_file_mode, "it is not a regular file"};
+        case pc::FileFault::no_permission:
+            return PlaneFileFault{ErrorCode::bad_file_mode, "no permission to read it"};
+        case pc::FileFault::unreadable:
+            return PlaneFileFault{ErrorCode::bad_file_mode,
+                                  "it cannot be read (" + file.reason + ")"};
+    }
+    return std::nullopt;
 }
 
-std::string shorter_than_header(const std::string& path, std::size_t present, std::size_t wanted,
-                                const char* what) {
-    return path + " is shorter than its header says (" + std::to_string(present) + " of " +
-           std::to_string(wanted) + " " + what + ")";
+pc::FileContents read_plane_file(pc::Machine& machine, std::string_view directory,
+                                 std::string_view name) {
+    return machine.read_file(directory, name, largest_plane_file_bytes);
 }
 
 }  // namespace
@@ -27,38 +41,35 @@ std::string plane_file_path(std::string_view directory, std::string_view name) {
     return path.append(name);
 }
 
+PlaneFileBytes read_plane_file_bytes(std::span<const std::uint8_t> file) {
+    if (file.size() < plane_file_header_bytes)
+        return {{},
+                PlaneFileFault{ErrorCode::bad_file_mode,
+                               "it is too short to hold its " +
+                                   std::to_string(plane_file_header_bytes) + "-byte header"}};
+    const std::size_t declared = file[5] | (std::size_t{file[6]} << 8);
+    const auto data = file.subspan(plane_file_header_bytes);
+    if (data.size() >= declared) return {data.first(declared), std::nullopt};
+    return {data,
+            PlaneFileFault{ErrorCode::bad_file_mode,
+                           "it is shorter than its header says (" + std::to_string(data.size()) +
+                               " of " + std::to_string(declared) + " data bytes)"}};
+}
+
+std::optional<PlaneFileFault> plane_file_fault(pc::Machine& machine, std::string_view directory,
+                                               std::string_view name) {
+    const pc::FileContents file = read_plane_file(machine, directory, name);
+    if (auto fault = file_fault(file)) return fault;
+    return read_plane_file_bytes(file.bytes).shortfall;
+}
+
 void load_plane_file(Screen& screen, std::string_view directory, std::string_view name) {
-    const std::string path = plane_file_path(directory, name);
-    const pc::FileContents file =
-        screen.machine().read_file(directory, name, largest_plane_file_bytes);
-    switch (file.fault) {
-        case pc::FileFault::none:
-            break;
-        case pc::FileFault::no_directory:
-            fail(ErrorCode::path_not_found,
-                 path + " not found: there is no directory " + std::string(directory));
-        case pc::FileFault::not_found:
-            fail(ErrorCode::file_not_found, path + " not found");
-        case pc::FileFault::is_directory:
-        case pc::FileFault::not_regular:
-            fail(ErrorCode::bad_file_mode, path + " is not a file");
-        case pc::FileFault::no_permission:
-            fail(ErrorCode::bad_file_mode, "no permission to read " + path);
-        case pc::FileFault::unreadable:
-            fail(ErrorCode::bad_file_mode, path + " cannot be read (" + file.reason + ")");
-    }
-    const std::span<const std::uint8_t> bytes = file.bytes;
-    if (bytes.size() < plane_file_header_bytes)
-        fail(ErrorCode::bad_file_mode,
-             shorter_than_header(path, bytes.size(), plane_file_header_bytes, "header bytes"));
-    // Kind byte, segment and offset (bytes 0-4) are read but take no part in the load.
-    const std::size_t length = bytes[5] | (std::size_t{bytes[6]} << 8);
-    const auto data = bytes.subspan(plane_file_header_bytes);
-    const std::size_t stored = std::min(length, data.size());
-    for (std::size_t i = 0; i < stored; ++i)
-        screen.store_byte(static_cast<std::uint32_t>(i), data[i]);
-    if (stored < length)
-        fail(ErrorCode::bad_file_mode, shorter_than_header(path, stored, length, "data bytes"));
+    const pc::FileContents file = read_plane_file(screen.machine(), directory, name);
+    if (auto fault = file_fault(file)) throw RunTimeError{fault->code, fault->words};
+    const PlaneFileBytes plane = read_plane_file_bytes(file.bytes);
+    for (std::size_t i = 0; i < plane.data.size(); ++i)
+        screen.store_byte(static_cast<std::uint32_t>(i), plane.data[i]);
+    if (plane.shortfall) throw RunTimeError{plane.shortfall->code, plane.shortfall->words};
 }
 
 std::string choose_data_directory(pc::Machine& machine, std::span<const std::string> directories) {

@@ -34,8 +34,8 @@ constexpr std::int64_t retry_pause_ns = 10'000'000;
 [[noreturn]] void give_up_loading(Program& program, const std::string& directory,
                                   const display::RunTimeError& error) {
     for (const auto& file : display::plane_files)
-        if (const auto fault = program::plane_file_fault(program.machine, directory, file.name))
-            program::show_file_error(program, directory, file.name, *fault);
+        if (const auto fault = display::plane_file_fault(program.machine, directory, file.name))
+            program::show_file_error(program, directory, file.name, fault->words);
     const std::string what =
         error.detail.empty() ? std::string(display::error_text(error.code)) : error.detail;
     program::show_file_error(program, directory, display::plane_files.front().name, what);

@@ -37,35 +37,6 @@ void press_any_key(Program& program, bool with_beep) {
 
 }  // namespace
 
-std::optional<std::string> plane_file_fault(pc::Machine& machine, std::string_view directory,
-                                            std::string_view name) {
-    const pc::FileContents file =
-        machine.read_file(directory, name, display::largest_plane_file_bytes);
-    switch (file.fault) {
-        case pc::FileFault::none:
-            break;
-        case pc::FileFault::no_directory:
-            return "its folder does not exist";
-        case pc::FileFault::not_found:
-            return "not found";
-        case pc::FileFault::is_directory:
-            return "it is a folder, not a file";
-        case pc::FileFault::not_regular:
-            return "it is not a regular file";
-        case pc::FileFault::no_permission:
-            return "no permission to read it";
-        case pc::FileFault::unreadable:
-            return "it cannot be read (" + file.reason + ")";
-    }
-    const std::size_t header = display::plane_file_header_bytes;
-    if (file.bytes.size() < header) return "it is too short to hold its 7-byte header";
-    const std::size_t declared = file.bytes[5] | (std::size_t{file.bytes[6]} << 8);
-    if (file.bytes.size() < header + declared)
-        return "it is shorter than its header says (" + std::to_string(file.bytes.size() - header) +
-               " of " + std::to_string(declared) + " data bytes)";
-    return std::nullopt;
-}
-
 void quick_exit(Program& program, int exit_status) {
     // Its own operations pass step boundaries; nothing may call it again from there.
     program.leaving = true;

@@ -1,7 +1,6 @@
 // Every way out: the quick exit, the display-error screen and the file-error screen.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +20,5 @@ namespace velvetreel::program {
 // `directory` is the one it was loaded from; `what` says what is wrong, in plain words.
 [[noreturn]] void show_file_error(Program& program, std::string_view directory,
                                   std::string_view name, std::string_view what);
-
-// What is wrong with one plane file on the machine's disk, in plain words ("not found", "no
-// permission to read it", ...); nothing when it loads whole.
-std::optional<std::string> plane_file_fault(pc::Machine& machine, std::string_view directory,
-                                            std::string_view name);
 
 }  // namespace velvetreel::program

@@ -162,7 +162,7 @@ struct HeaderCase {
     std::uint8_t kind;
     std::uint16_t segment, offset;
     bool fails;
-    const char* detail;  // what the error says, after the path
+    const char* detail;  // what the error says
 };
 
 TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
@@ -172,12 +172,12 @@ TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
         {"length 0",                 0,  500, 0xFD, 0xA000, 0,      false, ""},
         {"bytes after the data",   100,  300, 0xFD, 0xA000, 0,      false, ""},
         {"5,000 of 8,000 present", 8000, 5000, 0xFD, 0xA000, 0,     true,
-         " is shorter than its header says (5000 of 8000 data bytes)"},
+         "it is shorter than its header says (5000 of 8000 data bytes)"},
         {"other kind byte",       8000, 8000, 0x00, 0xA000, 0,      false, ""},
         {"other segment, offset", 8000, 8000, 0x42, 0xB800, 0x1234, false, ""},
         {"long, into page 2",    20000, 20000, 0xFD, 0xA000, 0,     false, ""},
         {"65,535 with 100",      65535,  100, 0xFD, 0xA000, 0,      true,
-         " is shorter than its header says (100 of 65535 data bytes)"},
+         "it is shorter than its header says (100 of 65535 data bytes)"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
         ASSERT_EQ(error.has_value(), c.fails);
         if (error) {
             EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
-            EXPECT_EQ(error->detail, path.string() + c.detail);
+            EXPECT_EQ(error->detail, c.detail);
         }
         const std::size_t stored = std::min(c.declared, c.present);
         for (std::size_t i = 0; i < pc::plane_bytes; ++i)
@@ -201,33 +201,46 @@ TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
     }
 }
 
+// The load fails with the error and the words of plane_file_fault, which finds the same fault
+// without loading, and nothing where the file loads whole.
 TEST_F(PictureLoadTest, EachBadFileGivesItsErrorInPlainWords) {
-    fs::create_directory(file("TAMVOREL.GRN"));
-    write_file(file("TAMVOREL.RED"), {0xFD, 0x00, 0xA0});
+    fs::create_directory(file("folder"));
+    write_file(file("three"), {0xFD, 0x00, 0xA0});
+    write_file(file("short"), plane_file(65535, 100, 4));
+    write_file(file("whole"), plane_file(8000, 8000, 4));
+    write_file(file("empty"), plane_file(0, 0, 4));
+    fs::create_symlink("loop", file("loop"));
     struct Case {
         fs::path path;
         ErrorCode code;
-        std::string detail;
+        const char* words;  // nullptr: it loads
     };
     const Case cases[] = {
-        {file("TAMVOREL.BLU"), ErrorCode::file_not_found,
-         file("TAMVOREL.BLU").string() + " not found"},
+        {file("missing"), ErrorCode::file_not_found, "not found"},
         {directory / "nowhere" / "TAMVOREL.BLU", ErrorCode::path_not_found,
-         (directory / "nowhere" / "TAMVOREL.BLU").string() + " not found: there is no directory " +
-             (directory / "nowhere").string()},
-        {file("TAMVOREL.GRN"), ErrorCode::bad_file_mode,
-         file("TAMVOREL.GRN").string() + " is not a file"},
-        {file("TAMVOREL.RED"), ErrorCode::bad_file_mode,
-         file("TAMVOREL.RED").string() + " is shorter than its header says (3 of 7 header bytes)"},
+         "its folder does not exist"},
+        {file("folder"), ErrorCode::bad_file_mode, "it is a folder, not a file"},
+        {"/dev/null", ErrorCode::bad_file_mode, "it is not a regular file"},
+        {file("loop"), ErrorCode::bad_file_mode,
+         "it cannot be read (Too many levels of symbolic links)"},
+        {file("three"), ErrorCode::bad_file_mode, "it is too short to hold its 7-byte header"},
+        {file("short"), ErrorCode::bad_file_mode,
+         "it is shorter than its header says (100 of 65535 data bytes)"},
+        {file("whole"), ErrorCode::bad_file_mode, nullptr},
+        {file("empty"), ErrorCode::bad_file_mode, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
-        const auto before = all_memory(video);
+        const auto fault =
+            plane_file_fault(machine, c.path.parent_path().string(), c.path.filename().string());
         const auto error = load(c.path);
-        ASSERT_TRUE(error);
+        ASSERT_EQ(fault.has_value(), c.words != nullptr);
+        ASSERT_EQ(error.has_value(), c.words != nullptr);
+        if (c.words == nullptr) continue;
+        EXPECT_EQ(fault->code, c.code);
+        EXPECT_EQ(fault->words, c.words);
         EXPECT_EQ(error->code, c.code);
-        EXPECT_EQ(error->detail, c.detail);
-        EXPECT_EQ(all_memory(video), before);
+        EXPECT_EQ(error->detail, c.words);
     }
 }
 
@@ -247,7 +260,11 @@ TEST_F(PictureLoadTest, WithoutPermissionToReadTheLoadSaysSo) {
             const auto error = load(path);
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code, ErrorCode::bad_file_mode);
-            EXPECT_EQ(error->detail, "no permission to read " + path.string());
+            EXPECT_EQ(error->detail, "no permission to read it");
+            const auto fault =
+                plane_file_fault(machine, path.parent_path().string(), "TAMVOREL.INT");
+            ASSERT_TRUE(fault);
+            EXPECT_EQ(fault->words, "no permission to read it");
         }
     }
     fs::permissions(locked, fs::perms::owner_all);
@@ -284,7 +301,7 @@ TEST_F(PictureLoadTest, WithoutTheGreenFileTheLoadStopsThereAfterTheBluePlane) {
         FAIL() << "the load went on without TAMVOREL.GRN";
     } catch (const RunTimeError& error) {
         EXPECT_EQ(error.code, ErrorCode::file_not_found);
-        EXPECT_EQ(error.detail, file("TAMVOREL.GRN").string() + " not found");
+        EXPECT_EQ(error.detail, "not found");
     }
     for (std::size_t i = 0; i < 8000; ++i)
         ASSERT_EQ(video.plane(0)[i], blue[7 + i]);

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "flow/start_up.hpp"
 #include "support/program_rig.hpp"
-#include "support/unprivileged.hpp"
 
 namespace velvetreel::program {
 namespace {
@@ -193,66 +190,6 @@ TEST(FileError, ShowsSevenPlacesThenHowManyMoreAndCutsALongPlaceFromTheLeft) {
     ASSERT_EQ(rig.host.error_lines.size(), 1u);
     EXPECT_TRUE(rig.host.error_lines[0].ends_with(", nine, ten, eleven"))
         << rig.host.error_lines[0];
-}
-
-struct FaultCase {
-    const char* name;
-    void (*make)(const std::filesystem::path& file);
-    const char* words;  // nullptr: loadable
-    friend std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.name; }
-};
-
-class PlaneFileFault : public ::testing::TestWithParam<FaultCase> {};
-
-// The system's own words for a loop of links (the C library's, or the page's file system's).
-const std::string link_loop_words = "cannot be read (" + std::string(std::strerror(ELOOP)) + ")";
-
-TEST_P(PlaneFileFault, SaysInPlainWordsWhatIsWrong) {
-    ProgramRig rig;
-    TempDir dir;
-    const auto file = dir.path / "TAMVOREL.BLU";
-    GetParam().make(file);
-    const auto fault = plane_file_fault(rig.machine, dir.path.string(), "TAMVOREL.BLU");
-    if (GetParam().words == nullptr) {
-        EXPECT_FALSE(fault) << *fault;
-    } else {
-        ASSERT_TRUE(fault);
-        EXPECT_NE(fault->find(GetParam().words), std::string::npos) << *fault;
-    }
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Cases, PlaneFileFault, ::testing::Values(
-    FaultCase{"missing", [](const std::filesystem::path&) {}, "not found"},
-    FaultCase{"missing_folder", [](const std::filesystem::path& f) {
-        std::filesystem::remove(f.parent_path()); }, "folder does not exist"},
-    FaultCase{"a_folder", [](const std::filesystem::path& f) {
-        std::filesystem::create_directory(f); }, "folder, not a file"},
-    FaultCase{"a_link_to_itself", [](const std::filesystem::path& f) {
-        std::filesystem::create_symlink(f.filename(), f); },
-        link_loop_words.c_str()},
-    FaultCase{"three_bytes", [](const std::filesystem::path& f) {
-        std::ofstream(f, std::ios::binary) << "abc"; }, "too short"},
-    FaultCase{"length_65535_with_100_bytes", [](const std::filesystem::path& f) {
-        testing::write_plane_file(f, 65535, 100); }, "shorter than its header says"},
-    FaultCase{"whole", [](const std::filesystem::path& f) {
-        testing::write_plane_file(f, 8000, 8000); }, nullptr},
-    FaultCase{"length_0", [](const std::filesystem::path& f) {
-        testing::write_plane_file(f, 0, 0); }, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
-
-TEST(PlaneFileFaultPermission, SaysNoPermissionToRead) {
-    TempDir dir;
-    const auto file = dir.path / "TAMVOREL.BLU";
-    testing::write_plane_file(file, 8000, 8000);
-    std::filesystem::permissions(file, std::filesystem::perms::none);
-    const testing::Unprivileged as_nobody;
-    if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
-    ProgramRig rig;
-    const auto fault = plane_file_fault(rig.machine, dir.path.string(), "TAMVOREL.BLU");
-    ASSERT_TRUE(fault);
-    EXPECT_NE(fault->find("no permission"), std::string::npos) << *fault;
 }
 
 }  // namespace

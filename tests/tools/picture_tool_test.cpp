@@ -257,9 +257,10 @@ TEST_F(PictureToolTest, ShortPlaneFilesAreRefusedByName) {
     const ToolRun back =
         run_tool({"to-png", scratch.string(), (scratch / "out.png").string()}, scratch);
     EXPECT_EQ(back.status, 1);
-    EXPECT_NE(back.error_output.find((scratch / "TAMVOREL.RED").string() +
-                                     ": shorter than its header says (4000 of 8000 data bytes)"),
-              std::string::npos)
+    EXPECT_NE(
+        back.error_output.find((scratch / "TAMVOREL.RED").string() +
+                               ": it is shorter than its header says (4000 of 8000 data bytes)"),
+        std::string::npos)
         << back.error_output;
     EXPECT_FALSE(fs::exists(scratch / "out.png"));
 }

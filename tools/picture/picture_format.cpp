@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "display/picture.hpp"
+
 namespace velvetreel::picture {
 namespace {
 
@@ -354,23 +356,17 @@ std::vector<std::uint8_t> encode_plane_file(const Picture& picture, int plane) {
 
 Picture decode_plane_files(const std::array<std::vector<std::uint8_t>, 4>& files,
                            const std::array<std::string, 4>& names) {
-    using display::plane_file_header_bytes;
     Picture picture;
     for (int plane = 0; plane < 4; ++plane) {
         const auto& file = files[static_cast<std::size_t>(plane)];
         const auto& name = names[static_cast<std::size_t>(plane)];
         const auto mask = static_cast<std::uint8_t>(
             display::plane_files[static_cast<std::size_t>(plane)].write_mask);
-        if (file.size() < plane_file_header_bytes)
-            throw PictureError(name + ": shorter than its 7-byte header");
-        const std::size_t length = file[5] | (std::size_t{file[6]} << 8);
-        if (file.size() - plane_file_header_bytes < length)
-            throw PictureError(name + ": shorter than its header says (" +
-                               std::to_string(file.size() - plane_file_header_bytes) + " of " +
-                               std::to_string(length) + " data bytes)");
-        const std::size_t shown = std::min(length, plane_data_bytes);
+        const display::PlaneFileBytes bytes = display::read_plane_file_bytes(file);
+        if (bytes.shortfall) throw PictureError(name + ": " + bytes.shortfall->words);
+        const std::size_t shown = std::min(bytes.data.size(), plane_data_bytes);
         for (std::size_t i = 0; i < shown; ++i) {
-            const std::uint8_t byte = file[plane_file_header_bytes + i];
+            const std::uint8_t byte = bytes.data[i];
             const int y = static_cast<int>(i) / pc::bytes_per_row;
             const int x0 = static_cast<int>(i) % pc::bytes_per_row * 8;
             for (int bit = 0; bit < 8; ++bit)
