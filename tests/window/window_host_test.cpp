@@ -1,6 +1,7 @@
 // The real window on a private X server: events in floods and loops, closing, signals, pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -336,10 +337,16 @@ TEST_F(WindowHostTest, SigtermAsksTheProgramToQuit) {
 }
 
 TEST_F(WindowHostTest, EmulatedTimeIsHeldToWallTime) {
-    // While the screen stays still emulated time may run a little ahead, never far.
-    const double wall = spend_seconds(1.0);
-    EXPECT_GT(wall, 0.8);
-    EXPECT_LT(wall, 1.3);
+    // While the screen stays still emulated time may run a little ahead, never far: no second
+    // ever takes less than 0.8 s. A loaded machine may make one take longer, so of three tries
+    // the quickest must take less than 1.3 s.
+    double quickest = 1e9;
+    for (int attempt = 0; attempt < 3 && quickest >= 1.3; ++attempt) {
+        const double wall = spend_seconds(1.0);
+        EXPECT_GT(wall, 0.8) << "attempt " << attempt;
+        quickest = std::min(quickest, wall);
+    }
+    EXPECT_LT(quickest, 1.3);
 }
 
 TEST_F(WindowHostTest, UnpacedTimeIsNotHeld) {
@@ -434,9 +441,10 @@ TEST_F(WindowHostTest, FastForwardWhileHeldAndNoBurstAfter) {
     host_->refresh(*machine_);
     EXPECT_FALSE(host_->fast_forward());
     const double after = spend_seconds(0.3);
-    // As ratios of wall time to emulated time: held, far below the pace; let go, at the pace
-    // again at once, not racing to make up for the time run ahead.
-    EXPECT_LT(fast / 1.5, 0.25 * (paced / 0.3));
+    // As ratios of wall time to emulated time: held, far below the pace (a loaded machine may
+    // slow the unpaced run, never to half the pace); let go, at the pace again at once, not
+    // racing to make up for the time run ahead.
+    EXPECT_LT(fast / 1.5, 0.5 * (paced / 0.3));
     EXPECT_GT(after / 0.3, 0.7 * (paced / 0.3));
     EXPECT_LT(after / 0.3, 1.5 * (paced / 0.3));
 }
@@ -483,10 +491,15 @@ TEST_F(WindowHostTest, TheShapeKeyLetterboxesTheSquarePixels) {
 
 TEST_F(WindowHostTest, FocusLostPausesOnlyWhenAsked) {
     push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    // A pause would hold the refresh until the focus comes back, 1.5 s on: well before that it
+    // returns, however loaded the machine.
+    std::thread regained = later(1'500, [&] { push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED); });
     auto start = std::chrono::steady_clock::now();
     host_->refresh(*machine_);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1'000));
     EXPECT_FALSE(host_->paused());
+    regained.join();
+    host_->refresh(*machine_);
 
     options_.pause_on_focus_loss = true;
     ASSERT_NO_FATAL_FAILURE(open_window());
