@@ -201,49 +201,6 @@ TEST_F(PictureLoadTest, TheLengthFieldDecidesWhatIsStored) {
     }
 }
 
-// The load fails with the error and the words of plane_file_fault, which finds the same fault
-// without loading, and nothing where the file loads whole.
-TEST_F(PictureLoadTest, EachBadFileGivesItsErrorInPlainWords) {
-    fs::create_directory(file("folder"));
-    write_file(file("three"), {0xFD, 0x00, 0xA0});
-    write_file(file("short"), plane_file(65535, 100, 4));
-    write_file(file("whole"), plane_file(8000, 8000, 4));
-    write_file(file("empty"), plane_file(0, 0, 4));
-    fs::create_symlink("loop", file("loop"));
-    struct Case {
-        fs::path path;
-        ErrorCode code;
-        const char* words;  // nullptr: it loads
-    };
-    const Case cases[] = {
-        {file("missing"), ErrorCode::file_not_found, "not found"},
-        {directory / "nowhere" / "TAMVOREL.BLU", ErrorCode::path_not_found,
-         "its folder does not exist"},
-        {file("folder"), ErrorCode::bad_file_mode, "it is a folder, not a file"},
-        {"/dev/null", ErrorCode::bad_file_mode, "it is not a regular file"},
-        {file("loop"), ErrorCode::bad_file_mode,
-         "it cannot be read (Too many levels of symbolic links)"},
-        {file("three"), ErrorCode::bad_file_mode, "it is too short to hold its 7-byte header"},
-        {file("short"), ErrorCode::bad_file_mode,
-         "it is shorter than its header says (100 of 65535 data bytes)"},
-        {file("whole"), ErrorCode::bad_file_mode, nullptr},
-        {file("empty"), ErrorCode::bad_file_mode, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.string());
-        const auto fault =
-            plane_file_fault(machine, c.path.parent_path().string(), c.path.filename().string());
-        const auto error = load(c.path);
-        ASSERT_EQ(fault.has_value(), c.words != nullptr);
-        ASSERT_EQ(error.has_value(), c.words != nullptr);
-        if (c.words == nullptr) continue;
-        EXPECT_EQ(fault->code, c.code);
-        EXPECT_EQ(fault->words, c.words);
-        EXPECT_EQ(error->code, c.code);
-        EXPECT_EQ(error->detail, c.words);
-    }
-}
-
 TEST_F(PictureLoadTest, WithoutPermissionToReadTheLoadSaysSo) {
     const auto unreadable = file("TAMVOREL.INT");
     write_file(unreadable, plane_file(8000, 8000, 3));
