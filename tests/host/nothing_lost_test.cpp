@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/system/output_file.hpp"
 #include "support/child_run.hpp"
 #include "support/files.hpp"
 #include "support/headless_run.hpp"
@@ -274,6 +275,29 @@ TEST(OutputsBeforeTheRun, ALinkToNothingIsWrittenThrough) {
                {"--shot", "2=" + (dir / "nowhere.txt").string()},
                "--shot: the directory of " + (dir / "nowhere.txt").string() + " does not exist"}});
     EXPECT_TRUE(fs::is_symlink(dir / "nowhere.txt"));
+}
+
+// --- Captures that never collide -------------------------------------------------------------------
+
+// A numbered capture takes its name when it is put in place: another program's file put there
+// since the name was chosen is kept, and the capture takes the next name.
+TEST(CaptureNames, ANameTakenMeanwhileIsNeverWrittenOver) {
+    const auto dir = fresh_directory("capture-names");
+    int next = 1;
+    const auto name = [&] { return dir / ("velvetreel-000" + std::to_string(next) + ".png"); };
+    host::OutputFile capture(name(), [&] {
+        ++next;
+        return name();
+    });
+    capture.write(std::string("this capture"));
+    write_file(dir / "velvetreel-0001.png", "another program's capture");
+    write_file(dir / "velvetreel-0002.png", "and another's");
+    capture.commit();
+    EXPECT_EQ(capture.file(), dir / "velvetreel-0003.png");
+    EXPECT_EQ(file_bytes(dir / "velvetreel-0001.png"), "another program's capture");
+    EXPECT_EQ(file_bytes(dir / "velvetreel-0002.png"), "and another's");
+    EXPECT_EQ(file_bytes(dir / "velvetreel-0003.png"), "this capture");
+    EXPECT_TRUE(leftover_temporary_files(dir).empty());
 }
 
 // --- Key items out of order ---------------------------------------------------------------------

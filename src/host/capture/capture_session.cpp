@@ -154,19 +154,30 @@ const std::filesystem::path& CaptureSession::capture_directory() {
     return capture_directory_.emplace(dir);
 }
 
+std::filesystem::path CaptureSession::capture_name(int number, const std::string& suffix) {
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "velvetreel-%04d", number);
+    return capture_directory() / (std::string(stem) + suffix);
+}
+
 std::filesystem::path CaptureSession::next_capture_name(const std::string& suffix) {
-    // One number for every capture of the directory, so a screenshot and a recording never
-    // share one, and no file already there is overwritten.
-    const auto& dir = capture_directory();
+    // One number for every capture of the directory, so that a screenshot and a recording do
+    // not share one. The number is only a first guess: the file takes its name when it is put
+    // in place, and the next free one if another program took it meanwhile (name_taken).
     for (;; ++capture_number_) {
-        char stem[32];
-        std::snprintf(stem, sizeof stem, "velvetreel-%04d", capture_number_);
         std::error_code ec;
         bool taken = false;
         for (const char* ending : {".png", "-4x3.png", ".gif", ".mp4", ".webm"})
-            taken = taken || std::filesystem::exists(dir / (std::string(stem) + ending), ec);
-        if (!taken) return dir / (std::string(stem) + suffix);
+            taken = taken || std::filesystem::exists(capture_name(capture_number_, ending), ec);
+        if (!taken) return capture_name(capture_number_, suffix);
     }
+}
+
+NextName CaptureSession::name_taken(const std::string& suffix) {
+    return [this, suffix] {
+        ++capture_number_;
+        return next_capture_name(suffix);
+    };
 }
 
 bool CaptureSession::end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder) {
@@ -192,7 +203,7 @@ bool CaptureSession::toggle_recording(pc::Machine& machine) {
     try {
         file = next_capture_name(".gif");
         ++capture_number_;
-        toggled_ = Recorder::start(file, machine.now_ns(), error);
+        toggled_ = Recorder::start(file, machine.now_ns(), error, name_taken(".gif"));
     } catch (const std::runtime_error& failure) {
         error = failure.what();
     }
@@ -214,19 +225,21 @@ std::vector<std::filesystem::path> CaptureSession::take_screenshot(pc::Machine& 
                                                                    const ArgbPicture* enlarged) {
     std::filesystem::path raw_file, large_file;
     try {
-        raw_file = next_capture_name(".png");
-        large_file = next_capture_name("-4x3.png");
-        ++capture_number_;
+        // The raw picture takes the number; the enlargement the same, unless it is taken too.
         const PixelShape shape;
-        write_palette_png(raw_file, shot_image(machine.video()), &shape);
+        raw_file = write_palette_png(next_capture_name(".png"), shot_image(machine.video()), &shape,
+                                     name_taken(".png"));
+        large_file = capture_name(capture_number_, "-4x3.png");
         if (enlarged != nullptr) {
-            write_rgb_png(large_file, *enlarged);
+            large_file = write_rgb_png(large_file, *enlarged, name_taken("-4x3.png"));
         } else {
             pc::ScreenImage screen;
             pc::render_screen(machine.video(), screen);
-            write_palette_png(large_file, enlarge(screen, screenshot_width, screenshot_height),
-                              nullptr);
+            large_file =
+                write_palette_png(large_file, enlarge(screen, screenshot_width, screenshot_height),
+                                  nullptr, name_taken("-4x3.png"));
         }
+        ++capture_number_;
     } catch (const std::runtime_error& error) {
         warn(std::string("screenshot not written: ") + error.what());
         tell(std::string("screenshot not written: ") + error.what());

@@ -79,7 +79,10 @@ class CaptureSession : public Session {
     // The capture directory: --capture-dir's, else the user's pictures folder, made at the
     // first capture. Throws std::runtime_error when it cannot be made.
     const std::filesystem::path& capture_directory();
+    std::filesystem::path capture_name(int number, const std::string& suffix);
     std::filesystem::path next_capture_name(const std::string& suffix);
+    // What a capture whose name was taken at the last moment tries next.
+    NextName name_taken(const std::string& suffix);
     // Finishes a recording and says so; false when its file was not written.
     bool end_recording(pc::Machine& machine, std::unique_ptr<Recorder>& recorder);
     void start_whole_run_recording(pc::Machine& machine);

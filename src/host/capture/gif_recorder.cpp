@@ -48,8 +48,8 @@ Change find_change(const ScreenColours& before, const ScreenColours& now) {
 // pixels that stayed are transparent.
 class GifRecorder final : public Recorder {
   public:
-    GifRecorder(const std::filesystem::path& file, std::int64_t start_ns)
-        : Recorder(file), out_(file), start_ns_(start_ns) {
+    GifRecorder(const std::filesystem::path& file, std::int64_t start_ns, NextName next_name)
+        : Recorder(file), out_(file, std::move(next_name)), start_ns_(start_ns) {
         GifWriter::write_header(out_, recording_width, recording_height);
     }
 
@@ -68,6 +68,7 @@ class GifRecorder final : public Recorder {
             message = error.what();
             return false;
         }
+        took_name(out_.file());
         message = recording_summary(file(), frames_written_, total_cs_ * ns_per_hundredth);
         return true;
     }
@@ -316,8 +317,8 @@ class GifRecorder final : public Recorder {
 }  // namespace
 
 std::unique_ptr<Recorder> start_gif_recording(const std::filesystem::path& file,
-                                              std::int64_t start_ns) {
-    return std::make_unique<GifRecorder>(file, start_ns);
+                                              std::int64_t start_ns, NextName next_name) {
+    return std::make_unique<GifRecorder>(file, start_ns, std::move(next_name));
 }
 
 }  // namespace velvetreel::host

@@ -13,6 +13,6 @@ namespace velvetreel::host {
 
 // Throws std::runtime_error with a one-line message when the file cannot be made.
 std::unique_ptr<Recorder> start_gif_recording(const std::filesystem::path& file,
-                                              std::int64_t start_ns);
+                                              std::int64_t start_ns, NextName next_name = {});
 
 }  // namespace velvetreel::host

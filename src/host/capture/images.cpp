@@ -123,22 +123,26 @@ bool write_rgb_png_stream(ByteSink& sink, const ArgbPicture& picture, png_bytep 
 
 }  // namespace
 
-void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture) {
+std::filesystem::path write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture,
+                                    NextName next_name) {
     std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
-    OutputFile out(file);
+    OutputFile out(file, std::move(next_name));
     if (!write_rgb_png_stream(out, picture, row.data()))
         throw std::runtime_error("cannot write " + shown_name(file) +
                                  ": the PNG could not be made");
     out.commit();
+    return out.file();
 }
 
-void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
-                       const PixelShape* shape) {
-    OutputFile out(file);
+std::filesystem::path write_palette_png(const std::filesystem::path& file,
+                                        const pc::ScreenImage& image, const PixelShape* shape,
+                                        NextName next_name) {
+    OutputFile out(file, std::move(next_name));
     if (!write_png_stream(out, image, shape))
         throw std::runtime_error("cannot write " + shown_name(file) +
                                  ": the PNG could not be made");
     out.commit();
+    return out.file();
 }
 
 void write_text_file(const std::filesystem::path& file, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/picture/text_shot.hpp"
+#include "host/system/output_file.hpp"
 #include "pc/render.hpp"
 #include "pc/video.hpp"
 
@@ -27,9 +28,11 @@ pc::ScreenImage shot_image(const pc::Video& video);
 pc::ScreenImage enlarge(const pc::ScreenImage& image, int width, int height);
 
 // An 8-bit palette PNG: one byte per pixel, the image's 16 colours as PLTE, and pHYs when a
-// pixel shape is given. Throws std::runtime_error naming the file on failure.
-void write_palette_png(const std::filesystem::path& file, const pc::ScreenImage& image,
-                       const PixelShape* shape);
+// pixel shape is given. Throws std::runtime_error naming the file on failure. With `next_name`
+// it takes a name nobody has (OutputFile's): the name it took is returned.
+std::filesystem::path write_palette_png(const std::filesystem::path& file,
+                                        const pc::ScreenImage& image, const PixelShape* shape,
+                                        NextName next_name = {});
 
 // A picture in 0xAARRGGBB pixels, rows packed: the window's filtered enlargement.
 struct ArgbPicture {
@@ -38,8 +41,10 @@ struct ArgbPicture {
     std::vector<std::uint32_t> pixels;
 };
 
-// An 8-bit RGB PNG of `picture`. Throws std::runtime_error naming the file on failure.
-void write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture);
+// An 8-bit RGB PNG of `picture`. Throws std::runtime_error naming the file on failure; with
+// `next_name`, as write_palette_png.
+std::filesystem::path write_rgb_png(const std::filesystem::path& file, const ArgbPicture& picture,
+                                    NextName next_name = {});
 
 // Writes `text` to `file`, whole or not at all; throws std::runtime_error naming the file and
 // the reason on failure.

@@ -221,6 +221,7 @@ class MovieRecorder final : public Recorder {
             message = error.what();
             return false;
         }
+        took_name(out_->file());
         message = recording_summary(file(), frames_, machine.now_ns() - start_ns_);
         return true;
     }
@@ -426,7 +427,7 @@ pid_t spawn_with_pipe(std::vector<std::string>& args, int& input) {
 }  // namespace
 
 std::unique_ptr<Recorder> start_movie(const std::filesystem::path& file, std::int64_t start_ns,
-                                      std::string& error) {
+                                      std::string& error, NextName next_name) {
     const auto ffmpeg = find_on_path("ffmpeg");
     if (!ffmpeg) {
         error = needs_ffmpeg(file);
@@ -434,7 +435,7 @@ std::unique_ptr<Recorder> start_movie(const std::filesystem::path& file, std::in
     }
     std::unique_ptr<OutputFile> out;
     try {
-        out = std::make_unique<OutputFile>(file);
+        out = std::make_unique<OutputFile>(file, std::move(next_name));
     } catch (const std::runtime_error& failure) {
         error = failure.what();
         return nullptr;

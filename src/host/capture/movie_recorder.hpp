@@ -14,7 +14,7 @@ namespace velvetreel::host {
 
 // Null with a one-line `error` when ffmpeg is missing or the file cannot be made.
 std::unique_ptr<Recorder> start_movie(const std::filesystem::path& file, std::int64_t start_ns,
-                                      std::string& error);
+                                      std::string& error, NextName next_name = {});
 // Why a movie cannot be recorded without ffmpeg.
 std::string needs_ffmpeg(const std::filesystem::path& file);
 

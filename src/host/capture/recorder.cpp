@@ -83,11 +83,12 @@ bool Recorder::can_record(const std::filesystem::path& file, std::string& error)
 }
 
 std::unique_ptr<Recorder> Recorder::start(const std::filesystem::path& file, std::int64_t start_ns,
-                                          std::string& error) {
+                                          std::string& error, NextName next_name) {
     if (!can_record(file, error)) return nullptr;
-    if (lower_case(file.extension().string()) != ".gif") return start_movie(file, start_ns, error);
+    if (lower_case(file.extension().string()) != ".gif")
+        return start_movie(file, start_ns, error, std::move(next_name));
     try {
-        return start_gif_recording(file, start_ns);
+        return start_gif_recording(file, start_ns, std::move(next_name));
     } catch (const std::runtime_error& failure) {
         error = failure.what();
         return nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/capture/screen_sampler.hpp"
+#include "host/system/output_file.hpp"
 #include "pc/machine.hpp"
 
 namespace velvetreel::host {
@@ -35,14 +36,16 @@ class Recorder {
     // `start_ns`. Nothing is written to `file` itself until finish(): the recording goes into a
     // temporary file beside it. Null with a one-line `error` when it cannot start (a file that
     // cannot be created, no ffmpeg for a movie).
+    // With `next_name` it takes a name nobody has when it is put in place (OutputFile's).
     static std::unique_ptr<Recorder> start(const std::filesystem::path& file, std::int64_t start_ns,
-                                           std::string& error);
+                                           std::string& error, NextName next_name = {});
     // Whether a recording into `file` could start: false with `error` when the name is not a
     // recording's or a program it needs is missing.
     static bool can_record(const std::filesystem::path& file, std::string& error);
 
     // Unfinished, the recording is thrown away and `file` left as it was.
     virtual ~Recorder() = default;
+    // The recording's name; once finished, the name it took.
     const std::filesystem::path& file() const { return file_; }
 
     // A refresh of the display has passed.
@@ -57,6 +60,7 @@ class Recorder {
 
   protected:
     explicit Recorder(std::filesystem::path file) : file_(std::move(file)) {}
+    void took_name(std::filesystem::path file) { file_ = std::move(file); }
 
   private:
     std::filesystem::path file_;

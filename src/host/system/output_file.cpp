@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,6 +49,28 @@ std::string random_suffix() {
     return out;
 }
 
+// Puts `from` at `to` unless a file is there already: 0, EEXIST, or the errno of what failed.
+int place_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename so: a second name for the file, which fails if taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP) return errno;
+    // One without links either (FAT): the name made, empty, for this file alone, then filled.
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::filesystem::path written_file(const std::filesystem::path& file) {
@@ -81,8 +104,8 @@ std::optional<std::string> output_problem(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-OutputFile::OutputFile(const std::filesystem::path& file)
-    : file_(file), target_(written_file(file)) {
+OutputFile::OutputFile(const std::filesystem::path& file, NextName next_name)
+    : file_(file), target_(written_file(file)), next_name_(std::move(next_name)) {
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) fail(not_regular(file_, existing.st_mode));
@@ -158,11 +181,30 @@ void OutputFile::commit() {
     if (fd_ >= 0) flush_buffer();
     close_descriptor();
     if (error_ != 0) fail("cannot write " + shown_name(file_) + ": " + reason(error_));
+    if (next_name_) {
+        put_under_a_free_name();
+        return;
+    }
     // Something other than a file put there while the run went on is not replaced.
     if (struct stat now{}; ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
         fail(not_regular(file_, now.st_mode));
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         fail("cannot write " + shown_name(file_) + ": " + reason(errno));
+    created_ = false;
+    done_ = true;
+}
+
+void OutputFile::put_under_a_free_name() {
+    // Looking first and writing then would let two programs take one name: the name is taken
+    // by the call that puts the file there, which fails if it is taken.
+    for (int tries = 0;; ++tries) {
+        const int error = place_without_replacing(temporary_, target_);
+        if (error == 0) break;
+        if (error != EEXIST || tries == 10'000)
+            fail("cannot write " + shown_name(file_) + ": " + reason(error));
+        file_ = next_name_();
+        target_ = written_file(file_);
+    }
     created_ = false;
     done_ = true;
 }

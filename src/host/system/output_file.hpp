@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +29,17 @@ std::filesystem::path written_file(const std::filesystem::path& file);
 // device, a directory) or a file we may not write. None when it can be written.
 std::optional<std::string> output_problem(const std::filesystem::path& file);
 
+// The next name to try for a file whose name another took first (a numbered capture).
+using NextName = std::function<std::filesystem::path()>;
+
 class OutputFile final : public ByteSink {
   public:
     // Creates the temporary file beside `file`. Throws std::runtime_error with a one-line
-    // message naming `file` when it cannot be created or `file` is not a regular file.
-    explicit OutputFile(const std::filesystem::path& file);
+    // message naming `file` when it cannot be created or `file` is not a regular file. With
+    // `next_name`, the file takes a name nobody has: it never replaces a file, and where its
+    // name is taken when it is put in place (by another program at that moment), it takes the
+    // names `next_name` gives, in turn, until one is free.
+    explicit OutputFile(const std::filesystem::path& file, NextName next_name = {});
     // Removes the temporary file unless it was committed.
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
@@ -49,6 +56,7 @@ class OutputFile final : public ByteSink {
     // Closes and removes the temporary file; the name is left as it was.
     void abandon();
 
+    // The name, or, once committed, the name the file took.
     const std::filesystem::path& file() const { return file_; }
     // Where the bytes go until commit(), for a writer in another process (ffmpeg). Its own
     // descriptor is closed first, so the other writer's are the only bytes in it.
@@ -57,11 +65,13 @@ class OutputFile final : public ByteSink {
   private:
     void flush_buffer();
     void close_descriptor();
+    void put_under_a_free_name();
     [[noreturn]] void fail(const std::string& why);
 
     std::filesystem::path file_;    // as the user named it, for messages
     std::filesystem::path target_;  // what is replaced: a symbolic link's target
     std::filesystem::path temporary_;
+    NextName next_name_;  // set: a new name only
     int fd_ = -1;
     std::vector<std::uint8_t> buffer_;
     int error_ = 0;  // errno of the first failed write
