@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
 #ifdef VELVETREEL_HAS_WINDOW
     const velvetreel::host::WindowFactory window = &velvetreel::host::make_window_host;
     const std::string window_library = velvetreel::host::window_library_version();
+    const velvetreel::host::StartFailureShower show_failure = &velvetreel::host::show_start_failure;
 #else
     const velvetreel::host::WindowFactory window = nullptr;
     const std::string window_library;
+    const velvetreel::host::StartFailureShower show_failure = nullptr;
 #endif
-    return velvetreel::host::run_command_line(args, std::cout, std::cerr, window, window_library);
+    return velvetreel::host::run_command_line(args, std::cout, std::cerr, window, window_library,
+                                              show_failure);
 }

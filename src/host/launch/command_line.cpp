@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -121,8 +122,19 @@ program::ProgramConfig program_config(const Options& options, const Environment&
 
 namespace {
 
+// Whether the words ask for a run in the window: no --headless among the options. Read from
+// the words themselves, as it must be known of words that are wrong too.
+bool asks_for_window(std::span<const std::string_view> args) {
+    for (const std::string_view word : args) {
+        if (word == "--" || word.size() < 2 || word[0] != '-') break;
+        if (word == "--headless" || word.starts_with("--headless=")) return false;
+    }
+    return true;
+}
+
 int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-        WindowFactory window_factory, std::string_view window_library) {
+        WindowFactory window_factory, std::string_view window_library,
+        const std::function<void(const std::string&)>& cannot_start) {
     const ParseResult parsed =
         parse_options(args, default_config_file(Environment::of_this_process()));
     if (std::holds_alternative<ShowHelp>(parsed)) {
@@ -143,7 +155,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return 0;
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
-        err << "velvetreel: " << error->message << '\n';
+        cannot_start(error->message);
         return usage_exit_status;
     }
     const Options& options = std::get<Options>(parsed);
@@ -152,7 +164,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return 0;
     }
     if (const auto problem = check_before_running(options)) {
-        err << "velvetreel: " << *problem << '\n';
+        cannot_start(*problem);
         return usage_exit_status;
     }
     // The program reads two characters of its command tail; words after them vanish.
@@ -174,10 +186,10 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
             std::string error;
             host = window_factory(options, error);
             if (!host) {
-                err << "velvetreel: " << (error.empty() ? "no window could be opened" : error);
+                if (error.empty()) error = "no window could be opened";
                 if (error.find("--headless") == std::string::npos)
-                    err << " (run with --headless to go without a window)";
-                err << '\n';
+                    error += " (run with --headless to go without a window)";
+                cannot_start(error);
                 return usage_exit_status;
             }
         } else {
@@ -185,7 +197,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
             return usage_exit_status;
         }
     } catch (const std::runtime_error& error) {
-        err << "velvetreel: " << error.what() << '\n';
+        cannot_start(error.what());
         return usage_exit_status;
     }
 
@@ -201,10 +213,17 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 }  // namespace
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory, std::string_view window_library) {
+                     WindowFactory window_factory, std::string_view window_library,
+                     StartFailureShower show_start_failure) {
+    const bool window = window_factory != nullptr && asks_for_window(args);
+    const auto cannot_start = [&](const std::string& message) {
+        err << "velvetreel: " << message << '\n';
+        if (window && show_start_failure != nullptr)
+            show_start_failure(wrapped(message, 72, 0, 72));
+    };
     int status = usage_exit_status;
     try {
-        status = run(args, out, err, window_factory, window_library);
+        status = run(args, out, err, window_factory, window_library, cannot_start);
     } catch (const std::bad_alloc&) {
         // Everything the run made has been unwound: no recording or shot was put in place.
         err << "velvetreel: out of memory\n";

@@ -25,11 +25,17 @@ using WindowFactory = std::unique_ptr<CaptureSession> (*)(const Options& options
 // Exit status for a wrong option, no window, or a capture that was not written.
 inline constexpr int usage_exit_status = 2;
 
+// Shows why a window run could not start where its user sees it (a message box), besides
+// standard error, which nobody reads when the window was started from the desktop.
+using StartFailureShower = void (*)(const std::string& message);
+
 // `args` excludes the program name. Messages of the hosts go to `out` and `err`. Without
 // `--headless` the window comes from `window_factory`; none means this build has no window.
-// `window_library` is what --version says of the window's library.
+// `window_library` is what --version says of the window's library; `show_start_failure`, when
+// given, shows what keeps a window run from starting before its window is there.
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory, std::string_view window_library = {});
+                     WindowFactory window_factory, std::string_view window_library = {},
+                     StartFailureShower show_start_failure = nullptr);
 
 // What can be checked before anything is shown: directories that must exist, outputs that
 // can be written (regular files or new names) and are neither a file the run reads nor another

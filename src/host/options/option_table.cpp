@@ -193,9 +193,12 @@ const std::array<ExitStatusInfo, 3> exit_status_table = {{
     {1, "the plane files cannot be read"},
     {2,
      "an option is wrong, no window can be opened, something asked for was not done (a "
-     "shot, a recording, a key of the key script never typed), standard output could not be "
-     "written, or memory ran out. A file that could not be written in full is not left "
-     "behind, and a file of that name already there is kept as it was"},
+     "shot, a recording, a key of the key script never typed), the window's display was lost "
+     "(the show then ends as at a signal, its recordings and session written), standard "
+     "output could not be written, or memory ran out. A file that could not be written in "
+     "full is not left behind, and a file of that name already there is kept as it was. A "
+     "window run that cannot start, started where nobody reads standard error, says why in a "
+     "message box too"},
 }};
 
 // `short_names` lists the short forms as --help shows them: "-V, -v".

@@ -12,6 +12,11 @@ namespace velvetreel::host {
 // Opens the window. Null, with a one-line `error`, when no window can be opened.
 std::unique_ptr<CaptureSession> make_window_host(const Options& options, std::string& error);
 
+// Shows why a window run cannot start in a message box, for a user who started it from the
+// desktop, where nobody reads standard error (when standard error is a terminal, it is read
+// there, and no box is shown). Returns when the box is closed.
+void show_start_failure(const std::string& message);
+
 // The window library's versions for --version: "SDL 2.26.5", with the version built against
 // when the one running differs.
 std::string window_library_version();

@@ -86,6 +86,7 @@ Frame WindowHost::begin_frame(bool& everything) {
 }
 
 void WindowHost::send(const std::vector<Rect>& areas) {
+    if (display_lost_) return;
     std::vector<SDL_Rect> rects;
     rects.reserve(areas.size());
     for (const Rect& area : areas)
@@ -120,6 +121,7 @@ void WindowHost::send(const std::vector<Rect>& areas) {
 }
 
 void WindowHost::resend() {
+    if (display_lost_) return;
     if (renderer_ != nullptr) {
         if (texture_ == nullptr) return;
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -134,6 +136,7 @@ void WindowHost::present(const pc::Machine& machine, bool blink_on) {
 }
 
 bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
+    if (display_lost_) return false;
     const pc::Video& video = machine.video();
     const bool text = video.mode() == pc::VideoMode::text;
     if (!first_picture_shown_) redraw_needed_ = true;

@@ -27,7 +27,7 @@ void WindowHost::quit(pc::Machine& machine) {
 void WindowHost::pump_events(pc::Machine& machine) {
     last_pump_wall_ns_ = wall_ns();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (!display_lost_ && SDL_PollEvent(&event))
         handle_event(machine, event);
     check_for_stop(machine);
 }
@@ -203,7 +203,7 @@ void WindowHost::update_title() {
     if (paused_)
         text += paused_frame_ > 0 ? " [paused at frame " + std::to_string(paused_frame_) + "]"
                                   : " [paused]";
-    if (text == title_) return;
+    if (text == title_ || display_lost_) return;
     title_ = text;
     SDL_SetWindowTitle(window_, title_.c_str());
 }

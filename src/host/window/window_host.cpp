@@ -14,6 +14,7 @@
 #include "host/options/key_script.hpp"
 #include "host/system/signals.hpp"
 #include "host/system/text_util.hpp"
+#include "host/window/display_loss.hpp"
 #include "host/window/gpu.hpp"
 #include "host/window/icon.hpp"
 #include "host/window/keys.hpp"
@@ -51,6 +52,8 @@ WindowHost::WindowHost(const Options& options)
       aspect_(options.aspect) {}
 
 WindowHost::~WindowHost() {
+    // A lost display has nothing to take down: its connection may be dead.
+    if (display_lost_) return;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -117,6 +120,7 @@ bool WindowHost::create(std::string& error) {
         return false;
     }
     title_ = window_title;
+    watch_for_lost_display(window_);
     SDL_SetWindowMinimumSize(window_, pc::screen_width / 2, pc::screen_height / 2);
     set_window_icon(window_);
 
@@ -150,7 +154,8 @@ bool WindowHost::create_renderer(std::string& error) {
 // --- The program's calls ------------------------------------------------------------------
 
 bool WindowHost::paced() const {
-    return !options().machine_speed_max && !(fast_forward_ && options().fast_forward_max);
+    return !display_lost_ && !options().machine_speed_max &&
+           !(fast_forward_ && options().fast_forward_max);
 }
 
 void WindowHost::refresh(pc::Machine& machine) {
@@ -158,7 +163,7 @@ void WindowHost::refresh(pc::Machine& machine) {
     const std::int64_t now = wall_ns();
     // The window system is asked for events every few milliseconds, not at every refresh:
     // each asking costs calls into the kernel.
-    if (now - last_pump_wall_ns_ >= unpaced_event_interval_ns ||
+    if (display_lost_ || now - last_pump_wall_ns_ >= unpaced_event_interval_ns ||
         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)
         pump_events(machine);
     type_due_time_items(machine);
@@ -232,7 +237,7 @@ void WindowHost::frame_finished(pc::Machine& machine, int frame) {
 void WindowHost::program_ended(pc::Machine& machine, int exit_status) {
     CaptureSession::program_ended(machine, exit_status);
     bell_.let_finish();
-    if (window_ != nullptr) SDL_HideWindow(window_);
+    if (window_ != nullptr && !display_lost_) SDL_HideWindow(window_);
 }
 
 void WindowHost::set_pause(bool paused) {
@@ -260,7 +265,7 @@ void WindowHost::wait_for_event(pc::Machine& machine, std::int64_t deadline_ns) 
     const std::int64_t wait =
         std::clamp<std::int64_t>(deadline_ns - now, 1'000'000, longest_event_wait_ns);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000)))
+    if (!display_lost_ && SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000)))
         handle_event(machine, event);
     pump_events(machine);
 }
@@ -297,8 +302,18 @@ void WindowHost::hold_to_wall_time(pc::Machine& machine) {
 }
 
 void WindowHost::check_for_stop(pc::Machine& machine) {
+    check_display(machine);
     if (quit_signalled() && !machine.quit_requested() && !quit_held()) quit(machine);
     if (recording() != shown_recording_) update_title();
+}
+
+void WindowHost::check_display(pc::Machine& machine) {
+    if (display_lost_ || display_loss().empty()) return;
+    display_lost_ = true;
+    warn("lost the display: " + display_loss() +
+         "; the show was ended there, its recordings and session written");
+    mark_failure();
+    if (!machine.quit_requested() && !quit_held()) quit(machine);
 }
 
 }  // namespace velvetreel::host::window

@@ -94,6 +94,8 @@ class WindowHost final : public CaptureSession {
     // Waits, handling events, until wall time has caught up with emulated time.
     void hold_to_wall_time(pc::Machine& machine);
     void check_for_stop(pc::Machine& machine);
+    // The display lost: said once, and the show ended as a quitting signal ends it.
+    void check_display(pc::Machine& machine);
     void take_screenshot(pc::Machine& machine);
 
     // Draws into the window's picture what changed (`blink_on`: the text cursor's half of its
@@ -115,6 +117,7 @@ class WindowHost final : public CaptureSession {
     SDL_Surface* surface_ = nullptr;  // the framebuffer last drawn into
     Size surface_size_;
     bool video_started_ = false;
+    bool display_lost_ = false;                // nothing more is asked of the window system
     int event_descriptor_ = -1;                // where the window system's events arrive, if known
     std::vector<std::uint32_t> frame_buffer_;  // when the framebuffer is not the window's own
     Size frame_size_;
