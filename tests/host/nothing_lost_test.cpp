@@ -277,7 +277,7 @@ TEST(OutputsBeforeTheRun, ALinkToNothingIsWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(dir / "nowhere.txt"));
 }
 
-// --- Captures that never collide -------------------------------------------------------------------
+// --- Captures that never collide ---------------------------------------------------------------
 
 // A numbered capture takes its name when it is put in place: another program's file put there
 // since the name was chosen is kept, and the capture takes the next name.
