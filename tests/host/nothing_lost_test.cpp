@@ -24,6 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 int lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -45,7 +57,8 @@ void expect_refused(const fs::path& dir, const std::vector<Refusal>& cases) {
         setup.args = with_project_data(
             {"--headless", "--max-frames", "1", "--shot", "1=" + (dir / "ran.txt").string()});
         setup.args.insert(setup.args.end(), c.args.begin(), c.args.end());
-        setup.address_space_limit = rlim_t{1} << 30;
+        // The address sanitizer reserves terabytes: under it, the time limit alone.
+        if (!address_sanitizer) setup.address_space_limit = rlim_t{1} << 30;
         setup.directory = dir;
         const auto result = run_child(setup, 10s);
         EXPECT_FALSE(result.timed_out) << "still waiting after 10 s";
@@ -162,6 +175,8 @@ TEST(OutputsBeforeTheRun, ASessionFileThatCannotBeWrittenIsRefusedFirst) {
     fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec |
                                            fs::perms::group_read | fs::perms::group_exec |
                                            fs::perms::others_read | fs::perms::others_exec);
+    // The leak sanitizer cannot run in a process whose users differ.
+    if (address_sanitizer) GTEST_SKIP() << "the run as nobody is left to the build without it";
     const Unprivileged as_nobody;
     if (!as_nobody.active()) GTEST_SKIP() << "root could not give up its rights";
     const auto keys = dir / "read-only" / "s.keys";
