@@ -126,14 +126,13 @@ TEST(SessionLink, EveryChangeOfOneCharacterIsRefusedAsDamage) {
 
 TEST(SessionLink, EveryLinkCutShortIsRefused) {
     const std::string value = run_value(typical_session());
-    for (std::size_t size = 0; size < value.size(); ++size) {
+    // Past its form's number, every link cut short knows it is.
+    for (std::size_t size = 2; size < value.size(); ++size) {
         const std::string why = refusal(value.substr(0, size));
-        ASSERT_TRUE(why.find("cut short") != std::string::npos ||
-                    why.find("damaged") != std::string::npos)
+        ASSERT_NE(why.find("the link is cut short"), std::string::npos)
             << size << " characters: " << why;
     }
-    // Cut at a whole number of bytes, the link knows how long it was.
-    EXPECT_NE(refusal(value.substr(0, value.size() - 8)).find("cut short"), std::string::npos);
+    EXPECT_NE(refusal(value.substr(0, 1)).find("damaged"), std::string::npos);
 }
 
 TEST(SessionLink, OtherFormsAreNamed) {

@@ -21,10 +21,12 @@ def check_classes(engine_name, settings):
     import page_checks
     import failure_checks
     import interaction_checks
-    modules = [page_checks, failure_checks, interaction_checks]
+    import share_checks
+    modules = [page_checks, failure_checks, interaction_checks, share_checks]
     if engine_name == "chromium":
         import chromium_checks
-        modules.append(chromium_checks)
+        import offline_checks
+        modules += [chromium_checks, offline_checks]
     classes = {}
     for module in modules:
         for name in dir(module):

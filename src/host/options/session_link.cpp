@@ -69,10 +69,11 @@ std::string base64url(const Bytes& bytes) {
     return text;
 }
 
-// The bytes of `text`; nullopt, with the offending character in `bad`, for a character not of
-// the alphabet, a length no bytes make, or bits past the last byte that are not zero (so that
-// each value has one spelling, and a change to any character is seen).
-std::optional<Bytes> bytes_of_base64url(std::string_view text, std::string& bad) {
+// The bytes of `text`. Nullopt, with the offending character in `bad`, for a character not of
+// the alphabet. `ragged` is set when the end is not that of whole bytes (a length no bytes
+// make, or bits past the last byte that are not zero), so that each value has one spelling
+// and a change to any character is seen.
+std::optional<Bytes> bytes_of_base64url(std::string_view text, std::string& bad, bool& ragged) {
     Bytes bytes;
     std::uint32_t bits = 0;
     int held = 0;
@@ -89,7 +90,7 @@ std::optional<Bytes> bytes_of_base64url(std::string_view text, std::string& bad)
             bytes.push_back(static_cast<std::uint8_t>(bits >> held));
         }
     }
-    if (held >= 6 || (bits & ((1u << held) - 1)) != 0) return std::nullopt;
+    ragged = held >= 6 || (bits & ((1u << held) - 1)) != 0;
     return bytes;
 }
 
@@ -389,10 +390,9 @@ SessionFile session_of_run_value(std::string_view value) {
 
     const std::string_view text = value.substr(dot + 1);
     std::string bad;
-    const auto decoded = bytes_of_base64url(text, bad);
-    if (!decoded && !bad.empty())
-        throw damaged("it holds " + shown(bad) + ", which no run's link holds");
-    if (!decoded) throw damaged();
+    bool ragged = false;
+    const auto decoded = bytes_of_base64url(text, bad, ragged);
+    if (!decoded) throw damaged("it holds " + shown(bad) + ", which no run's link holds");
     const Bytes& bytes = *decoded;
     Reader head(bytes, 0, bytes.size());
     const std::uint64_t payload_size = head.number(longest_run_value);
@@ -404,7 +404,7 @@ SessionFile session_of_run_value(std::string_view value) {
                                " of its " + std::to_string(expected) +
                                " characters of run are here" + std::string(copy_again));
     }
-    if (bytes.size() > whole) throw damaged("it runs on past its end");
+    if (bytes.size() > whole || ragged) throw damaged("it runs on past its end");
     Bytes checked = {static_cast<std::uint8_t>(session_link_form)};
     checked.insert(checked.end(), bytes.begin(), bytes.end() - 4);
     std::uint32_t crc = 0;

@@ -75,23 +75,37 @@ void WebHost::refresh(pc::Machine& machine) {
 
 void WebHost::idle(pc::Machine& machine) {
     if (pause_requested_) hold_paused(machine);
-    // As the headless runner does, so that a key script gives its screens: a refresh passes
-    // before the script's next `wait` item is typed.
+    // Until something answers the wait, emulated time stands still: a wait costs one refresh
+    // however long the viewer took, as in the window and headless, so that the kept session's
+    // emulated moments are its replay's.
+    if (!next_item_is_time()) wait_for_an_answer(machine);
     waiting_ = true;
     machine.spend(pc::Machine::refresh_period_ns);
     waiting_ = false;
     if (machine.quit_requested() || machine.key_waiting()) return;
     if (std::string why; type_wait_item(machine, why)) return;
     hold_queued_keys(machine);
-    if (keys_held()) {
-        type_held_keys(machine, wait_moment());
-        return;
+    if (keys_held()) type_held_keys(machine, wait_moment());
+}
+
+void WebHost::wait_for_an_answer(pc::Machine& machine) {
+    for (;;) {
+        hold_queued_keys(machine);
+        if (pause_requested_) hold_paused(machine);
+        if (machine.quit_requested() || machine.key_waiting() || keys_held() || next_item_is_wait())
+            break;
+        const std::int64_t now = page::wall_ns();
+        if (view_.take_changes(machine.video(), pc::Machine::cursor_blink_on_at(now)) ||
+            view_.messages_changed(now))
+            view_.draw(now);
+        // Asleep until the viewer acts, the cursor blinks or a message over the picture fades.
+        constexpr std::int64_t blink_ns = pc::Machine::cursor_blink_ns;
+        const std::int64_t next =
+            std::min(view_.messages().next_change_ns(now), (now / blink_ns + 1) * blink_ns);
+        give_page_its_turn(machine,
+                           std::clamp<std::int64_t>(next - now, level_ns, longest_paused_wait_ns));
     }
-    // Unpaced there is nothing to wait against: wait for the viewer instead of spinning.
-    if (!paced()) {
-        show_if_changed(machine);
-        give_page_its_turn(machine, pc::Machine::refresh_period_ns);
-    }
+    pacer_.reset();
 }
 
 void WebHost::beep(pc::Machine&) {

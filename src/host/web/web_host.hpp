@@ -42,8 +42,9 @@ class WebHost final : public Session {
     WebHost(const Options& options, const PageDisk& disk, PageView& view);
 
     void refresh(pc::Machine& machine) override;
-    // Lets a refresh pass, then types the script's next `wait` item; without one the program
-    // waits for the viewer's keys.
+    // Waits for the viewer's key, or the script's next `wait` item, with emulated time
+    // standing; then lets a refresh pass and types it. A time item still to come is typed by
+    // a refresh: the wait passes time until then.
     void idle(pc::Machine& machine) override;
     void beep(pc::Machine& machine) override;
     pc::FileContents read_file(std::string_view directory, std::string_view name,
@@ -86,6 +87,9 @@ class WebHost final : public Session {
     void give_page_its_turn(pc::Machine& machine, std::int64_t wait_ns);
     // Emulated time stands until the page resumes; the screen and its messages stay shown.
     void hold_paused(pc::Machine& machine);
+    // The page's turns while the program waits for a key, until one comes (or the script's
+    // wait item is next, or the run is ended); the cursor blinks on wall time meanwhile.
+    void wait_for_an_answer(pc::Machine& machine);
     void tell_controls() const;
     // Held to wall time (or to a multiple of it, fast-forwarding).
     bool paced() const;

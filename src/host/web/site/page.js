@@ -8,6 +8,7 @@ import { controlsChanged, showPad, wireControls } from "./page-controls.js";
 import { takeKeys } from "./page-keys.js";
 import { linkParameters, plainLink } from "./page-link.js";
 import { Problem, fetchDataFile, loadProgram, newInstance } from "./page-load.js";
+import { keepOffline } from "./offline.js";
 import { openShareCard, shareLink } from "./page-share.js";
 import { view } from "./page-view.js";
 
@@ -294,6 +295,7 @@ async function start() {
   document.getElementById("share").addEventListener("click", share);
   document.getElementById("end-share").addEventListener("click", share);
   say("Loading\u2026");
+  keepOffline((words) => say(words, false));
   const fetched = Promise.all(planeFiles.map((name) => fetchDataFile(name,
                                                                      largestPlaneFileBytes)));
   try {

@@ -1,0 +1,26 @@
+# Writes the site's service worker (sw.js) from sw.js.in: the files it keeps, and a build number
+# made from every one of them, so that any change to the site makes a new worker.
+#   cmake -DSITE=folder -DTEMPLATE=sw.js.in -P site_worker.cmake
+# Files whose names begin with velvetreel-scene are kept only when first asked for.
+file(GLOB_RECURSE names RELATIVE ${SITE} ${SITE}/*)
+list(SORT names)
+set(fingerprint "")
+set(site_files "")
+set(on_demand_files "")
+foreach(name ${names})
+    if(name STREQUAL "sw.js")
+        continue()
+    endif()
+    file(SHA256 ${SITE}/${name} digest)
+    string(APPEND fingerprint "${name} ${digest}\n")
+    if(name MATCHES "^velvetreel-scene")
+        string(APPEND on_demand_files "\"${name}\", ")
+    else()
+        string(APPEND site_files "\"${name}\", ")
+    endif()
+endforeach()
+string(SHA256 build "${fingerprint}")
+string(SUBSTRING ${build} 0 16 BUILD)
+string(REGEX REPLACE ", $" "" SITE_FILES "${site_files}")
+string(REGEX REPLACE ", $" "" ON_DEMAND_FILES "${on_demand_files}")
+configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
