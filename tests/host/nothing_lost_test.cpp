@@ -119,6 +119,10 @@ TEST(CausesNamed, ALinkLoopIsNamedAsOne) {
             {"configuration",
              {"--config", loop},
              "--config: " + loop + " cannot be read (" + why + ")"},
+            {"capture folder",
+             {"--capture-dir", loop},
+             "--capture-dir: " + loop + " cannot be read (" + why + ")"},
+            {"data folder", {"--data", loop}, "--data: " + loop + " cannot be read (" + why + ")"},
         });
 
     // A plane file: the program's own error screen, status 1.

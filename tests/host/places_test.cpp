@@ -1,7 +1,13 @@
 // Where the hosts look for things: the plane files' places in order, an explicit --data that
 // cannot hold the scene, the configuration file, the capture folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 
@@ -83,6 +89,7 @@ TEST(DataPlaces, AnExplicitDataDirectoryThatCannotHoldTheSceneIsNamed) {
     std::filesystem::create_directories(dir / "other-files");
     touch(dir / "other-files" / "scene.png");
     touch(dir / "a-file");
+    std::filesystem::create_directory_symlink("loop", dir / "loop");
     std::filesystem::create_directories(dir / "lower-case");
     touch(dir / "lower-case" / "tamvorel.blu");
     std::filesystem::create_directories(dir / "one-file");
@@ -94,6 +101,7 @@ TEST(DataPlaces, AnExplicitDataDirectoryThatCannotHoldTheSceneIsNamed) {
     const std::vector<Case> cases = {
         {dir / "missing", "does not exist"},
         {dir / "a-file", "is not a directory"},
+        {dir / "loop", "cannot be read (Too many levels of symbolic links)"},
         {dir / "empty",
          "holds none of the plane files (TAMVOREL.BLU, TAMVOREL.GRN, "
          "TAMVOREL.RED, TAMVOREL.INT)"},
@@ -222,6 +230,32 @@ TEST(CapturePlace, APicturesFolderAsXdgUserDirsNamesIt) {
                   c.expected)
             << c.what;
     }
+}
+
+// A user-dirs.dirs that is a FIFO is no file to read: the pictures folder is the default one at
+// once. (Read as a file, the FIFO would be waited on until its writer below came, and its line
+// taken.)
+TEST(CapturePlace, AUserDirsFileThatIsAFifoIsNotWaitedOn) {
+    const auto dir = fresh_directory("capture-place-fifo");
+    ASSERT_EQ(::mkfifo((dir / "user-dirs.dirs").c_str(), 0600), 0);
+    std::atomic<bool> answered = false;
+    std::thread writer([&] {
+        for (int tries = 0; tries < 200 && !answered; ++tries) {
+            const int fd = ::open((dir / "user-dirs.dirs").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const std::string line = "XDG_PICTURES_DIR=\"/srv/pics\"\n";
+                (void)!::write(fd, line.data(), line.size());
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const path place = default_capture_directory(
+        environment({{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", dir.string()}}));
+    answered = true;
+    writer.join();
+    EXPECT_EQ(place, "/home/ann/Pictures/velvetreel");
 }
 
 }  // namespace

@@ -265,6 +265,15 @@ TEST_F(PictureToolTest, ShortPlaneFilesAreRefusedByName) {
     EXPECT_FALSE(fs::exists(scratch / "out.png"));
 }
 
+// A name's bytes never reach the terminal raw: escaped, the message stays one line.
+TEST_F(PictureToolTest, NamesInMessagesAreEscaped) {
+    const std::string odd = (scratch / "odd\x1b[31m\nname.png").string();
+    const ToolRun run = run_tool({"sheet", odd, (scratch / "out.png").string()}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error_output,
+              "velvetreel-picture: " + scratch.string() + "/odd\\x1b[31m\\nname.png: not found\n");
+}
+
 TEST_F(PictureToolTest, UsageMistakesAreNotTakenForBadFiles) {
     struct Case {
         std::vector<std::string> arguments;

@@ -12,6 +12,7 @@
 
 #include "display/scene_layout.hpp"
 #include "host/system/standard_streams.hpp"
+#include "host/system/text_util.hpp"
 #include "icon.hpp"
 #include "output_files.hpp"
 #include "picture_format.hpp"
@@ -25,8 +26,10 @@ using namespace velvetreel::picture;
 namespace fs = std::filesystem;
 namespace display = velvetreel::display;
 
+// One line of standard error. The names in it came from the command line: their bytes are
+// escaped, so that none acts on the terminal or breaks the line.
 void say(const std::string& line) {
-    std::fprintf(stderr, "velvetreel-picture: %s\n", line.c_str());
+    std::fprintf(stderr, "velvetreel-picture: %s\n", velvetreel::host::escaped(line).c_str());
 }
 
 int usage_error(const std::string& message) {
@@ -47,7 +50,7 @@ int print(const std::string& text) {
 // "wrote sheet.png", "wrote in my-scene: TAMVOREL.BLU, TAMVOREL.GRN, TAMVOREL.RED and
 // TAMVOREL.INT", on standard output.
 int say_written(const fs::path& file) {
-    return print("wrote " + file.string() + "\n");
+    return print(velvetreel::host::escaped("wrote " + file.string()) + "\n");
 }
 
 int say_written(const fs::path& directory, std::span<const OutputFile> files) {
@@ -56,7 +59,7 @@ int say_written(const fs::path& directory, std::span<const OutputFile> files) {
         if (k > 0) names += k + 1 == files.size() ? " and " : ", ";
         names += files[k].name;
     }
-    return print("wrote in " + directory.string() + ": " + names + "\n");
+    return print(velvetreel::host::escaped("wrote in " + directory.string() + ": " + names) + "\n");
 }
 
 struct CommandLine {
@@ -91,8 +94,10 @@ int to_planes(const fs::path& scene_file, const fs::path& directory, bool keep_g
         planes[k].bytes = encode_plane_file(scene, static_cast<int>(k));
     write_file_set(directory, planes);
     if (broken.empty()) {
-        const int said = print(scene_file.string() + " keeps all " +
-                               std::to_string(scene_rules().size()) + " rules of the scene\n");
+        const int said = print(velvetreel::host::escaped(scene_file.string() + " keeps all " +
+                                                         std::to_string(scene_rules().size()) +
+                                                         " rules of the scene") +
+                               "\n");
         if (said != 0) return said;
     }
     return say_written(directory, planes);

@@ -25,11 +25,6 @@ namespace velvetreel::host {
 
 namespace {
 
-bool directory_exists(const std::filesystem::path& dir) {
-    std::error_code ec;
-    return std::filesystem::is_directory(dir, ec);
-}
-
 // The plane files of every place the program may read them from, as inputs no output may be.
 void add_plane_files(std::vector<NamedFile>& files, const Options& options) {
     for (const auto& place : data_places(options.data_dir, Environment::of_this_process())) {
@@ -84,8 +79,9 @@ std::optional<std::string> check_before_running(const Options& options) {
     // A directory the user named is the only place looked in: it must hold the scene.
     if (options.data_dir)
         if (const auto fault = data_directory_fault(*options.data_dir)) return "--data: " + *fault;
-    if (options.capture_dir && !directory_exists(*options.capture_dir))
-        return "--capture-dir: " + shown_name(*options.capture_dir) + " is not a directory";
+    if (options.capture_dir)
+        if (const auto fault = directory_fault(*options.capture_dir))
+            return "--capture-dir: " + shown_name(*options.capture_dir) + " " + *fault;
     for (const auto& shot : options.shots)
         if (const auto problem = output_problem(shot.file)) return "--shot: " + *problem;
     if (options.record)

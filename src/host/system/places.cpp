@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <set>
 
 #include "display/scene_layout.hpp"
+#include "host/system/system_services.hpp"
 #include "host/system/text_util.hpp"
 
 namespace velvetreel::host {
@@ -42,11 +45,17 @@ std::optional<path> absolute_variable(const Environment& environment, std::strin
 std::optional<path> pictures_from_user_dirs(const Environment& environment, const path& home) {
     const path config =
         absolute_variable(environment, "XDG_CONFIG_HOME").value_or(home / ".config");
-    std::ifstream file(config / "user-dirs.dirs");
+    // Read as every file of the user's is: never a FIFO waited on, nor without end.
+    constexpr std::size_t largest_user_dirs_bytes = 64 * 1024;
+    const WholeFile file =
+        read_whole_file((config / "user-dirs.dirs").string(), largest_user_dirs_bytes);
     constexpr std::string_view key = "XDG_PICTURES_DIR=";
-    for (std::string line; std::getline(file, line);) {
+    std::string_view rest = file.text;
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
         if (!line.starts_with(key)) continue;
-        std::string_view value = std::string_view(line).substr(key.size());
+        std::string_view value = line.substr(key.size());
         if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
         value = value.substr(1, value.size() - 2);
         path directory;
@@ -145,12 +154,18 @@ std::optional<path> executable_directory() {
     return exe.parent_path();
 }
 
+std::optional<std::string> directory_fault(const path& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0)
+        return errno == ENOENT ? std::string("does not exist")
+                               : "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    if (!S_ISDIR(status.st_mode)) return "is not a directory";
+    return std::nullopt;
+}
+
 std::optional<std::string> data_directory_fault(const path& directory) {
     const std::string name = shown_name(directory);
-    std::error_code ec;
-    const auto status = std::filesystem::status(directory, ec);
-    if (!std::filesystem::exists(status)) return name + " does not exist";
-    if (!std::filesystem::is_directory(status)) return name + " is not a directory";
+    if (const auto fault = directory_fault(directory)) return name + " " + *fault;
     // The plane files are matched without regard to case, as the DOS file system did: the
     // directory must be listed to know which names it holds.
     DIR* listing = ::opendir(directory.c_str());
@@ -158,12 +173,14 @@ std::optional<std::string> data_directory_fault(const path& directory) {
         const int why = errno;
         // A directory that may be searched but not listed still gives its files by exact name.
         for (const auto& plane : display::plane_files)
-            if (const int file = ::open((directory / plane.name).c_str(), O_RDONLY); file >= 0) {
+            if (const int file =
+                    ::open((directory / plane.name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                file >= 0) {
                 ::close(file);
                 return std::nullopt;
             }
         if (why == EACCES || why == EPERM) return "no permission to read " + name;
-        return name + " cannot be read";
+        return name + " cannot be read (" + std::strerror(why) + ")";
     }
     bool holds_one = false;
     while (const dirent* entry = ::readdir(listing))

@@ -49,6 +49,10 @@ std::filesystem::path default_capture_directory(const Environment& environment);
 // The directory the running executable lives in.
 std::optional<std::filesystem::path> executable_directory();
 
+// What keeps `directory` from being a directory to use, in words to follow its name: "does not
+// exist", "is not a directory", "cannot be read (Too many levels of symbolic links)".
+std::optional<std::string> directory_fault(const std::filesystem::path& directory);
+
 // What is wrong with an explicit --data directory: missing, unreadable, or holding none of the
 // plane files (their names matched without regard to case); none when it may hold the scene.
 std::optional<std::string> data_directory_fault(const std::filesystem::path& directory);
