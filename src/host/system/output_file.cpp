@@ -51,8 +51,10 @@ std::string random_suffix() {
 
 // Puts `from` at `to` unless a file is there already: 0, EEXIST, or the errno of what failed.
 int place_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE  // Linux's; elsewhere the link below does it
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
     // A file system that cannot rename so: a second name for the file, which fails if taken.
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
