@@ -18,6 +18,9 @@ endfunction()
 
 # The programs are named by target here, as their files' names are known only at generation.
 set(velvetreel_install_programs "$<TARGET_FILE:velvetreel>;$<TARGET_FILE:velvetreel-picture>")
+if(TARGET velvetreel-window)
+    list(APPEND velvetreel_install_programs "$<TARGET_FILE:velvetreel-window>")
+endif()
 install(CODE "
     set(built \"${velvetreel_install_programs};$<TARGET_PROPERTY:velvetreel-install-inputs,VELVETREEL_BUILT_FILES>\")
     set(missing \"\")

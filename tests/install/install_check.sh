@@ -91,6 +91,15 @@ if [ -s "$root/usr/share/man/man6/velvetreel.6.gz" ]; then
     done
 fi
 
+# The window module, where the installed program finds it from its own place.
+if [ -e "$build/velvetreel-window.so" ]; then
+    module=$(find "$root/usr" -name velvetreel-window.so)
+    [ -n "$module" ] && echo "ok: ${module#"$root/"}" || fail "the window module is not installed"
+    "$root/usr/bin/velvetreel" --version | grep -q '^libraries: SDL 2' &&
+        echo "ok: the installed program loads its window module" ||
+        fail "the installed program does not load its window module: $("$root/usr/bin/velvetreel" --version)"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1

@@ -48,6 +48,13 @@ else
     fail "the moved install's first frame is not the scene's"
 fi
 
+# The window module is found from the moved program's place too.
+if [ -e "$build/velvetreel-window.so" ]; then
+    run "$program" --version | grep -q '^libraries: SDL 2' &&
+        echo "ok: the moved install loads its window module" ||
+        fail "the moved install does not load its window module: $(run "$program" --version)"
+fi
+
 # Taken away, the plane files are missed: exit status 1, one line naming the file.
 rm -f "$work"/moved/share/velvetreel/TAMVOREL.*
 rm -f "$work/elsewhere/frame.txt"

@@ -129,7 +129,7 @@ bool asks_for_window(std::span<const std::string_view> args) {
 }
 
 int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-        WindowFactory window_factory, std::string_view window_library,
+        WindowFactory window_factory, WindowLibraryVersion window_library,
         const std::function<void(const std::string&)>& cannot_start) {
     const ParseResult parsed =
         parse_options(args, default_config_file(Environment::of_this_process()));
@@ -138,7 +138,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << version_text(window_library);
+        out << version_text(window_library ? window_library() : std::string());
         return 0;
     }
     if (const auto* print = std::get_if<PrintConfig>(&parsed)) {
@@ -209,7 +209,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 }  // namespace
 
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory, std::string_view window_library,
+                     WindowFactory window_factory, WindowLibraryVersion window_library,
                      StartFailureShower show_start_failure) {
     const bool window = window_factory != nullptr && asks_for_window(args);
     const auto cannot_start = [&](const std::string& message) {

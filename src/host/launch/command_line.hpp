@@ -22,6 +22,9 @@ namespace velvetreel::host {
 using WindowFactory = std::unique_ptr<CaptureSession> (*)(const Options& options,
                                                           std::string& error);
 
+// What --version says of the window's library ("SDL 2.26.5"), asked only for --version.
+using WindowLibraryVersion = std::string (*)();
+
 // Exit status for a wrong option, no window, or a capture that was not written.
 inline constexpr int usage_exit_status = 2;
 
@@ -34,7 +37,7 @@ using StartFailureShower = void (*)(const std::string& message);
 // `window_library` is what --version says of the window's library; `show_start_failure`, when
 // given, shows what keeps a window run from starting before its window is there.
 int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-                     WindowFactory window_factory, std::string_view window_library = {},
+                     WindowFactory window_factory, WindowLibraryVersion window_library = nullptr,
                      StartFailureShower show_start_failure = nullptr);
 
 // What can be checked before anything is shown: directories that must exist, outputs that

@@ -2,9 +2,6 @@
 #include "host/window/window_host.hpp"
 
 #include <SDL.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace velvetreel::host {
 
@@ -13,8 +10,6 @@ std::unique_ptr<CaptureSession> make_window_host(const Options& options, std::st
 }
 
 void show_start_failure(const std::string& message) {
-    if (::isatty(STDERR_FILENO) == 1) return;
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "velvetreel cannot start", message.c_str(),
                              nullptr);
 }
