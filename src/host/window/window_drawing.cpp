@@ -18,12 +18,12 @@ constexpr const char* keys_line =
     "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  Ctrl+F8 mute  "
     "Ctrl+F11 4:3  Ctrl+F12 filter";
 
-// Prints, when VELVETREEL_TIMES is set, the wall clock of a moment for scripts/bench-window.
-void report_time(const char* what) {
-    if (std::getenv("VELVETREEL_TIMES") == nullptr) return;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "velvetreel: %s at %.6f s\n", what,
-                 std::chrono::duration<double>(now).count());
+// Whether the screen's picture shows anything but black.
+bool shows_something(const ScreenPicture& screen) {
+    const Size size = screen.size();
+    const std::uint32_t* pixels = screen.pixels();
+    return std::any_of(pixels, pixels + static_cast<std::size_t>(size.width) * size.height,
+                       [](std::uint32_t argb) { return (argb & 0xFFFFFF) != 0; });
 }
 
 std::string running_time(std::int64_t ns) {
@@ -35,6 +35,16 @@ std::string running_time(std::int64_t ns) {
 }
 
 }  // namespace
+
+void report_time(const char* what, std::int64_t emulated_ns) {
+    if (std::getenv("VELVETREEL_TIMES") == nullptr) return;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "velvetreel: %s at %.6f s", what,
+                 std::chrono::duration<double>(now).count());
+    if (emulated_ns >= 0)
+        std::fprintf(stderr, ", emulated %.6f s", static_cast<double>(emulated_ns) / 1e9);
+    std::fputc('\n', stderr);
+}
 
 // --- The picture --------------------------------------------------------------------------
 
@@ -182,7 +192,10 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
         shown_text_mode_ = text;
         shown_blink_on_ = blink_on;
     }
-    if (!notice_reported_ && machine.key_waits() >= 1) notice_due_ = true;
+    if (!notice_reported_ && !notice_due_ && machine.key_waits() >= 1) {
+        notice_due_ = true;
+        notice_emulated_ns_ = machine.now_ns();
+    }
     const std::vector<Rect>& areas =
         compositor_.draw(frame, screen_, changes, message_boxes_, everything);
     redraw_needed_ = false;
@@ -207,9 +220,13 @@ void WindowHost::send_drawn() {
         first_picture_shown_ = true;
         report_time("first picture shown");
     }
+    if (!something_shown_ && shows_something(screen_)) {
+        something_shown_ = true;
+        report_time("first picture with something in it");
+    }
     if (notice_due_ && !notice_reported_) {
         notice_reported_ = true;
-        report_time("notice shown");
+        report_time("notice shown", notice_emulated_ns_);
     }
     if (present_observer_) present_observer_();
 }

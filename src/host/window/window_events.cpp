@@ -38,6 +38,11 @@ void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
             quit(machine);
             break;
         case SDL_WINDOWEVENT:
+            if (!mapped_ && (event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                             event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+                mapped_ = true;
+                report_time("window mapped");
+            }
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     quit(machine);

@@ -135,9 +135,12 @@ class WindowHost final : public CaptureSession {
     bool redraw_needed_ = true;
     bool resend_needed_ = false;
     bool first_picture_shown_ = false;
+    bool something_shown_ = false;  // the screen's picture not all black
+    bool mapped_ = false;
     bool keys_line_said_ = false;
     bool notice_reported_ = false;
     bool notice_due_ = false;
+    std::int64_t notice_emulated_ns_ = 0;  // the refresh that shows the whole notice
     std::vector<Rect> to_send_;
     bool shown_text_mode_ = false;
     bool shown_blink_on_ = true;
