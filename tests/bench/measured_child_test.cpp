@@ -20,7 +20,7 @@ constexpr long runtime_allowance_kb = 6 * mb;
 TEST(MeasuredChild, ReadsTheChildsOwnPeakWhateverItsParentHolds) {
     for (const std::size_t ballast_mb : {0, 64, 160}) {
         std::vector<char> ballast(ballast_mb << 20);
-        std::memset(ballast.data(), 1, ballast.size());  // resident in this process
+        if (!ballast.empty()) std::memset(ballast.data(), 1, ballast.size());  // resident here
         const MeasuredRun run = run_measured(memory_user, {"16"});
         ASSERT_EQ(run.exit_status, 0);
         EXPECT_GE(run.peak_kb, 16 * mb) << "parent holding " << ballast_mb << " MB";

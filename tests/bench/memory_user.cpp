@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::size_t hold = std::strtoul(argv[1], nullptr, 10) << 20;
     std::vector<char> held(hold);
-    std::memset(held.data(), 1, held.size());  // resident, page for page
+    if (!held.empty()) std::memset(held.data(), 1, held.size());  // resident, page for page
     std::string spend = argc > 3 ? argv[3] : "0";
     if (argc > 2 && std::strtoul(argv[2], nullptr, 10) > 0) {
         std::string program = argv[0];
