@@ -1,7 +1,8 @@
-// The start-up the program's own is held to: a C++ program that does nothing, built and linked
-// as the program is (its runtime loaded, an allocation made), run the same way.
-#include <memory>
+// The start-up the program's own is held to: a C++ program that does nothing but what every C++
+// program that writes to its standard streams does (its runtime loaded, the streams set up),
+// built and linked as the program is, run the same way.
+#include <iostream>
 
 int main() {
-    return *std::make_unique<int>(0);
+    std::cout.flush();
 }

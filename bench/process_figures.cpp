@@ -56,8 +56,14 @@ std::string kb(long value) {
 FigureSection start_up(MeasuredRun& first, bool& failed) {
     FigureSection section{"Start-up, headless (median of 21 child runs each)", {}};
     const MeasuredRun empty = median_run(VELVETREEL_EMPTY_PROGRAM_PATH, {}, start_runs);
-    const auto shot = std::filesystem::temp_directory_path() /
-                      ("velvetreel-bench-first-" + std::to_string(::getpid()) + ".txt");
+    // The shot goes to a memory file system where there is one: the figure is the program's,
+    // not the disk's.
+    std::error_code ec;
+    const std::filesystem::path shot_directory = std::filesystem::is_directory("/dev/shm", ec)
+                                                     ? "/dev/shm"
+                                                     : std::filesystem::temp_directory_path();
+    const auto shot =
+        shot_directory / ("velvetreel-bench-first-" + std::to_string(::getpid()) + ".txt");
     first = median_program_run(with(show_options(), {"--keys", "wait:Enter", "--max-frames", "1",
                                                      "--shot", "1=" + shot.string()}),
                                start_runs);
@@ -67,7 +73,7 @@ FigureSection start_up(MeasuredRun& first, bool& failed) {
     if (!ran) failed = true;
     const double ratio = first.wall_seconds / empty.wall_seconds;
     section.rows.push_back({"an empty C++ program, exec to exit", ms(empty.wall_seconds),
-                            "built and linked as the program is", "", empty.exit_status == 0,
+                            "its runtime and standard streams set up", "", empty.exit_status == 0,
                             true});
     section.rows.push_back(
         {"start to the shot of frame 1 / the empty program", format("%.2f", ratio),
