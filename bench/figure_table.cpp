@@ -1,6 +1,7 @@
 #include "figure_table.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace velvetreel::bench {
 
@@ -15,17 +16,27 @@ bool measured(double value) {
     return value == value;
 }
 
+namespace {
+
+// A goal as the page shows it: <= and >= as their signs.
+std::string typeset(std::string goal) {
+    for (const auto& [ascii, sign] : {std::pair{"<=", "\u2264"}, std::pair{">=", "\u2265"}})
+        for (std::size_t at; (at = goal.find(ascii)) != std::string::npos;)
+            goal.replace(at, 2, sign);
+    return goal;
+}
+
+}  // namespace
+
 void FigureTable::heading(const std::string& title) {
     if (!markdown_) {
         std::printf("\n%s\n", title.c_str());
         return;
     }
-    end_markdown_table();
     std::printf(
         "\n#### %s\n\n| What | Figure | Beside it, same run | Goal | |\n"
         "|---|---|---|---|---|\n",
         title.c_str());
-    table_open_ = true;
 }
 
 void FigureTable::row(const FigureRow& row) {
@@ -42,21 +53,13 @@ void FigureTable::row(const FigureRow& row) {
                           : row.met     ? "met"
                                         : "**missed**";
     std::printf("| %s | %s | %s | %s | %s |\n", row.what.c_str(), row.figure.c_str(),
-                row.beside.c_str(), row.goal.c_str(), verdict);
+                row.beside.c_str(), typeset(row.goal).c_str(), verdict);
 }
 
 void FigureTable::section(const FigureSection& section) {
     heading(section.title);
     for (const auto& r : section.rows)
         row(r);
-}
-
-void FigureTable::end() {
-    end_markdown_table();
-}
-
-void FigureTable::end_markdown_table() {
-    table_open_ = false;
 }
 
 }  // namespace velvetreel::bench

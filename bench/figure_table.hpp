@@ -28,13 +28,10 @@ class FigureTable {
     void heading(const std::string& title);
     void row(const FigureRow& row);
     void section(const FigureSection& section);
-    void end();
     bool any_missed() const { return any_missed_; }
 
   private:
-    void end_markdown_table();
     bool markdown_;
-    bool table_open_ = false;
     bool any_missed_ = false;
 };
 

@@ -210,7 +210,6 @@ int main(int argc, char** argv) {
         table.section(section);
     table.section(
         bench::window_figures([&](const std::string& name) { return reporter.ns(name); }));
-    table.end();
 
     if (failed)
         std::printf("\nA run failed or the pictures differ: the figures above are not valid\n");
