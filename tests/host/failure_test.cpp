@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -179,7 +180,11 @@ TEST(Outputs, ThatAreNotRegularFilesAreRefusedBeforeTheRun) {
     const auto dir = fresh_directory("not-files");
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo.gif").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/null", dir / "null.png");
+    // A link to a device: one made here (a null device's numbers) where root may make one, so
+    // that a program that wrote through the link and replaced the device would not replace
+    // the system's own /dev/null.
+    const bool own_device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    std::filesystem::create_symlink(own_device ? dir / "null" : "/dev/null", dir / "null.png");
     std::filesystem::create_directory(dir / "folder.txt");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--shot", "5=" + (dir / "fifo.txt").string()}, "is a FIFO"},
