@@ -1,7 +1,5 @@
 #include "host/headless/headless_host.hpp"
 
-#include <iostream>
-
 #include "host/system/signals.hpp"
 
 namespace velvetreel::host {
@@ -11,8 +9,6 @@ Options with_headless_defaults(Options options) {
     if (!options.max_frames) options.max_frames = HeadlessHost::default_max_frames;
     return options;
 }
-
-HeadlessHost::HeadlessHost(const Options& options) : HeadlessHost(options, std::cout, std::cerr) {}
 
 HeadlessHost::HeadlessHost(const Options& options, std::ostream& out, std::ostream& err)
     : CaptureSession(with_headless_defaults(options), out, err) {}

@@ -12,7 +12,6 @@ class HeadlessHost final : public CaptureSession {
     // Without --clock the emulated clock starts here, so that runs repeat exactly.
     static constexpr pc::TimeOfDay default_clock{12, 0, 0, 0};
 
-    explicit HeadlessHost(const Options& options);
     HeadlessHost(const Options& options, std::ostream& out, std::ostream& err);
 
     void refresh(pc::Machine& machine) override;

@@ -22,10 +22,6 @@ extern "C" void on_quit_signal(int) {
 
 }  // namespace
 
-std::span<const int> quit_signals() {
-    return quitting;
-}
-
 void install_quit_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = on_quit_signal;

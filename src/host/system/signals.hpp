@@ -1,16 +1,13 @@
 // The signals that end a run, and the process state the hosts need before anything runs.
 #pragma once
 
-#include <span>
-
 namespace velvetreel::host {
 
-// The signals that end the show the way Esc's quick exit does, with every recording and shot
+// The quit signals end the show the way Esc's quick exit does, with every recording and shot
 // finished and put in place: Ctrl+C, SIGTERM, the terminal closed (SIGHUP), SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, and SIGPIPE (a pipe we write to was closed; the write itself then fails
 // and is reported).
-std::span<const int> quit_signals();
-
+//
 // Sets the flag on any quit signal. A signal also ends a write or an open that is blocked, so
 // the flag is seen (no SA_RESTART). SIGXFSZ is ignored: a file grown past `ulimit -f` is a
 // failed write, reported with the file's name.
