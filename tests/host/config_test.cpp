@@ -137,7 +137,7 @@ TEST_F(ConfigFile, WhichFileIsRead) {
     EXPECT_EQ(refusal({"--config", dir.string()}),
               "--config: " + dir.string() + " is a directory, not a file");
     EXPECT_EQ(refusal({"--config", chosen.string(), "--config", chosen.string()}),
-              "--config is given twice");
+              "--config is given twice; it may be given once (see --help)");
     EXPECT_EQ(refusal({"--config"}), "--config needs a value (see --help)");
 }
 
@@ -203,8 +203,8 @@ TEST_F(ConfigFile, PrintConfigNamesEveryOptionOfTheFileWithItsHelp) {
         const std::string key(option.name.substr(2));
         const bool named = text.find("\n" + key + " = ") != std::string::npos ||
                            text.find("\n# " + key + " = ") != std::string::npos;
-        EXPECT_EQ(named, option.in_config_file) << key;
-        if (option.in_config_file) {
+        EXPECT_EQ(named, option.in_config_file()) << key;
+        if (option.in_config_file()) {
             EXPECT_NE(option.current, nullptr) << key;
             EXPECT_NE(text.find("# " + key + ": "), std::string::npos) << key;
         }

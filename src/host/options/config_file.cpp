@@ -64,7 +64,7 @@ void apply_config_file(Options& options, const std::filesystem::path& file, bool
         const OptionInfo* option = key.empty() ? nullptr : find_option("--" + key);
         if (option == nullptr || key.starts_with("-"))
             throw OptionFailure{where + "unknown key " + shown(key) + " (see velvetreel --help)"};
-        if (!option->in_config_file)
+        if (!option->in_config_file())
             throw OptionFailure{where + key + ": only on the command line, as " +
                                 std::string(option->name)};
         try {
@@ -85,7 +85,7 @@ std::string config_text(const Options& options) {
     for (const OptionGroup group : option_groups) {
         bool titled = false;
         for (const OptionInfo& option : option_table()) {
-            if (option.group != group || !option.in_config_file) continue;
+            if (option.group != group || !option.in_config_file()) continue;
             if (!titled) text += "\n" + comment(std::string(group_title(group)));
             titled = true;
             const std::string key(option.name.substr(2));

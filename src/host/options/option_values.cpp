@@ -25,30 +25,6 @@ std::string extension_of(const std::filesystem::path& file) {
     return lower_case(file.extension().string());
 }
 
-// A file name given on the command line: not empty, not a directory, with one of `extensions`.
-std::filesystem::path checked_file(std::string_view option, std::string_view value,
-                                   std::initializer_list<std::string_view> extensions) {
-    std::string list;
-    for (const auto ext : extensions)
-        list += (list.empty() ? "" : ", ") + std::string(ext);
-    if (value.empty())
-        throw OptionFailure{std::string(option) + " needs a file name ending in " + list};
-    if (value.find('\0') != std::string_view::npos)
-        throw OptionFailure{std::string(option) + ": the file name holds a zero byte"};
-    const std::filesystem::path file{std::string(value)};
-    if (value.back() == '/' || file.filename().empty() || file.stem().empty() ||
-        file.filename() == "." || file.filename() == "..")
-        throw OptionFailure{std::string(option) + ": " + shown(value) + " is not a file name"};
-    const std::string ext = extension_of(file);
-    for (const auto allowed : extensions) {
-        if (ext == allowed) return file;
-        if (lower_case(file.filename().string()) == allowed)
-            throw OptionFailure{std::string(option) + ": " + shown(value) +
-                                " is not a file name (only an extension)"};
-    }
-    throw OptionFailure{std::string(option) + ": " + shown(value) + " must end in " + list};
-}
-
 ShotMoment parse_shot_moment(std::string_view when) {
     if (when == "final") return {ShotMoment::Kind::final, 0};
     if (when == "exit") return {ShotMoment::Kind::exit, 0};
@@ -72,7 +48,7 @@ ShotRequest parse_shot(std::string_view value) {
                             shown(value)};
     ShotRequest shot;
     shot.moment = parse_shot_moment(value.substr(0, equals));
-    shot.file = checked_file("--shot", value.substr(equals + 1), {".png", ".txt"});
+    shot.file = file_value("--shot", value.substr(equals + 1), {".png", ".txt"});
     return shot;
 }
 
@@ -111,16 +87,29 @@ void set_clock(Options& options, std::string_view value) {
                             shown(value) + ")"};
 }
 
-// A file named on the command line that is read or written whole: not empty, not a directory.
-std::filesystem::path file_value(std::string_view option, std::string_view value) {
-    if (value.empty()) throw OptionFailure{std::string(option) + " needs a file name"};
+std::filesystem::path file_value(std::string_view option, std::string_view value,
+                                 std::initializer_list<std::string_view> extensions) {
+    std::string list;
+    for (const auto ext : extensions)
+        list += (list.empty() ? "" : ", ") + std::string(ext);
+    if (value.empty())
+        throw OptionFailure{std::string(option) + " needs a file name" +
+                            (list.empty() ? "" : " ending in " + list)};
     if (value.find('\0') != std::string_view::npos)
         throw OptionFailure{std::string(option) + ": the file name holds a zero byte"};
     const std::filesystem::path file{std::string(value)};
+    const std::string name = std::string(option) + ": " + shown_name(file);
     if (value.back() == '/' || file.filename().empty() || file.filename() == "." ||
         file.filename() == "..")
-        throw OptionFailure{std::string(option) + ": " + shown(value) + " is not a file name"};
-    return file;
+        throw OptionFailure{name + " is not a file name"};
+    if (extensions.size() == 0) return file;
+    const std::string ext = extension_of(file);
+    for (const auto allowed : extensions) {
+        if (ext == allowed) return file;
+        if (lower_case(file.filename().string()) == allowed)
+            throw OptionFailure{name + " is not a file name (only an extension)"};
+    }
+    throw OptionFailure{name + " must end in " + list};
 }
 
 void set_keys(Options& options, std::string_view value) {
@@ -182,10 +171,10 @@ void set_record(Options& options, std::string_view value) {
     const std::string ext = extension_of(file);
     if (ext == ".png" || ext == ".txt" || ext == ".apng")
         throw OptionFailure{
-            "--record: " + shown(value) +
+            "--record: " + shown_name(file) +
             " is not a recording's name: a recording is .gif, .mp4 or .webm (a still "
             "picture of one moment is --shot WHEN=FILE)"};
-    options.record = checked_file("--record", value, {".gif", ".mp4", ".webm"});
+    options.record = file_value("--record", value, {".gif", ".mp4", ".webm"});
 }
 
 void set_max_frames(Options& options, std::string_view value) {

@@ -32,8 +32,12 @@ T choose(std::string_view option, std::string_view value,
 
 // A directory named on the command line: not empty, no zero byte.
 std::filesystem::path directory_value(std::string_view option, std::string_view value);
-// A file named on the command line that is read or written whole: not empty, not a directory.
-std::filesystem::path file_value(std::string_view option, std::string_view value);
+// A file named on the command line, checked once for every option that names one: not empty,
+// no zero byte, a file's name and not a directory's (no trailing slash, not . or ..); with
+// `extensions`, ending in one of them. Messages show the name as every message shows a file's,
+// escaped and whole.
+std::filesystem::path file_value(std::string_view option, std::string_view value,
+                                 std::initializer_list<std::string_view> extensions = {});
 // A flag's value: "" (given bare on the command line) or on turn it on, off turns it off.
 bool flag_value(std::string_view option, std::string_view value);
 std::string on_off(bool on);

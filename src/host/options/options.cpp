@@ -36,7 +36,7 @@ std::string_view option_value(const OptionInfo& option, std::string_view word,
                               std::span<const std::string_view> args, std::size_t& i) {
     if (option.value.empty()) {
         // A flag of the configuration file may be turned off again: --vsync=off.
-        if (equals != std::string_view::npos && !option.in_config_file)
+        if (equals != std::string_view::npos && !option.in_config_file())
             throw OptionFailure{std::string(name) + " takes no value"};
         return equals != std::string_view::npos ? word.substr(equals + 1) : std::string_view{};
     }
@@ -70,22 +70,31 @@ GivenWords read_words(std::span<const std::string_view> args) {
         const std::size_t equals = long_form ? word.find('=') : std::string_view::npos;
         const std::string_view name = word.substr(0, equals);
         const OptionInfo& option = named_option(word, name, long_form);
-        if (option.once && !given_once.insert(option.name).second)
+        const bool once =
+            option.kind == OptionKind::setting_once || option.kind == OptionKind::config_file;
+        if (once && !given_once.insert(option.name).second)
             throw OptionFailure{std::string(option.name) +
                                 " is given twice; it may be given once (see --help)"};
         const std::string_view value = option_value(option, word, name, equals, args, i);
-        if (option.name == "--help" || option.name == "--version") {
-            words.answer = option.name == "--help" ? ParseResult{ShowHelp{}} : ShowVersion{};
-            return words;
-        }
-        if (option.name == "--print-config") {
-            words.print_config = true;
-        } else if (option.name == "--config") {
-            if (words.config_file) throw OptionFailure{"--config is given twice"};
-            words.config_file = directory_value("--config", value);
-        } else {
-            option.apply(words.command_line, value);
-            words.given.emplace_back(&option, value);
+        switch (option.kind) {
+            case OptionKind::help:
+                words.answer = ShowHelp{};
+                return words;
+            case OptionKind::version:
+                words.answer = ShowVersion{};
+                return words;
+            case OptionKind::print_config:
+                words.print_config = true;
+                break;
+            case OptionKind::config_file:
+                words.config_file = file_value(option.name, value);
+                break;
+            case OptionKind::setting:
+            case OptionKind::setting_once:
+            case OptionKind::file_setting:
+                option.apply(words.command_line, value);
+                words.given.emplace_back(&option, value);
+                break;
         }
     }
     words.tail_start = i;

@@ -78,6 +78,20 @@ enum class OptionGroup { display, capture, run_control, machine };
 inline constexpr std::array<OptionGroup, 4> option_groups = {
     OptionGroup::display, OptionGroup::capture, OptionGroup::run_control, OptionGroup::machine};
 
+// What an option is to the parser.
+enum class OptionKind {
+    setting,       // sets its part of the options; given again, the later value wins
+    setting_once,  // the same, but given twice is an error: one of a kind, where the later
+                   // silently winning would hide a mistake
+    file_setting,  // a setting that may stand in the configuration file too, as
+                   // `name-without-dashes = value`; a flag there takes on|off, and so may it on
+                   // the command line (--fullscreen=off), to undo the file
+    config_file,   // --config FILE: the configuration file read first, at most once
+    print_config,  // --print-config: the settings in force written out instead of a run
+    help,          // --help: the help instead of anything else
+    version,       // --version: the version instead of anything else
+};
+
 struct OptionInfo {
     std::string_view name;   // "--filter"
     std::string_view value;  // what it takes, e.g. "nearest|sharp|linear"; "" for a flag
@@ -85,18 +99,19 @@ struct OptionInfo {
     std::string_view short_name;     // "-h", "-V, -v", or ""
     std::string_view default_value;  // what holds without it, as --help shows it; "" for none
     std::string_view text;           // what it does, one paragraph
-    // Sets the option from its value (a flag gets "", or on|off); throws the parser's one-line
-    // failure. None for the options the parser answers itself (--help, --config, ...).
-    void (*apply)(Options&, std::string_view value);
-    // May stand in the configuration file, as `name-without-dashes = value`; a flag there takes
-    // on|off, and so may it on the command line (--fullscreen=off), to undo the file.
-    bool in_config_file = false;
+    OptionKind kind;
+    // Sets a setting from its value (a flag gets "", or on|off); throws the parser's one-line
+    // failure. None for the options the parser answers itself.
+    void (*apply)(Options&, std::string_view value) = nullptr;
     // The value in force, as the option takes it (a flag: on|off); "" when unset. Only for the
-    // options of the configuration file.
+    // file settings.
     std::string (*current)(const Options&) = nullptr;
-    // Given twice on the command line, an error: one of a kind, where the last silently
-    // winning would hide a mistake.
-    bool once = false;
+
+    bool in_config_file() const { return kind == OptionKind::file_setting; }
+    bool is_setting() const {
+        return kind == OptionKind::setting || kind == OptionKind::setting_once ||
+               kind == OptionKind::file_setting;
+    }
 };
 
 struct ShowHelp {};
