@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,12 +135,13 @@ TEST(HostOptions, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"-V,"})));
 }
 
-// The line of --help that names `option`, and the lines of its text after it.
-std::string help_entry(const std::string& help, const OptionInfo& option) {
-    const auto at = help.find("\n  " + std::string(option.name));
-    const auto short_at = option.short_name.empty()
-                              ? std::string::npos
-                              : help.find("\n  " + std::string(option.short_name) + ", ");
+// The line of --help that names `option` (or its short form), and the lines of its text after
+// it.
+std::string help_entry(const std::string& help, std::string_view name,
+                       std::string_view short_name) {
+    const auto at = help.find("\n  " + std::string(name));
+    const auto short_at =
+        short_name.empty() ? std::string::npos : help.find("\n  " + std::string(short_name) + ", ");
     const auto start = std::min(at, short_at);
     if (start == std::string::npos) return {};
     auto end = help.find("\n  -", start + 1);
@@ -147,7 +149,77 @@ std::string help_entry(const std::string& help, const OptionInfo& option) {
     return help.substr(start, end - start);
 }
 
-TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
+// Every option as a user meets it, written out here and not taken from the table: what it
+// takes, what holds without it, whether the configuration file may set it, whether it may be
+// given only once.
+struct ExpectedOption {
+    const char* name;
+    const char* value;  // "" for a flag
+    const char* short_name;
+    const char* default_shown;  // "" for none
+    bool in_config_file;
+    bool once;
+};
+// clang-format off
+constexpr ExpectedOption expected_options[] = {
+    {"--aspect",              "on|off",                   "", "on",          true,  false},
+    {"--filter",              "nearest|sharp|linear|crt", "", "sharp",       true,  false},
+    {"--integer-scale",       "",                         "", "off",         true,  false},
+    {"--scale",               "N",                        "", "3",           true,  false},
+    {"--fullscreen",          "",                         "", "off",         true,  false},
+    {"--vsync",               "",                         "", "off",         true,  false},
+    {"--nosound",             "",                         "", "sound on",    true,  false},
+    {"--pause-on-focus-loss", "",                         "", "off",         true,  false},
+    {"--fast-forward",        "N|max",                    "", "8",           true,  false},
+    {"--no-messages",         "",                         "", "messages on", true,  false},
+    {"--shot",                "WHEN=FILE",                "", "none",        false, false},
+    {"--record",              "FILE",                     "", "none",        false, true},
+    {"--capture-dir",         "DIR",                      "",
+     "a velvetreel folder in the pictures directory, ~/Pictures or as xdg-user-dir names it, "
+     "made at the first capture",                                             true,  false},
+    {"--headless",            "",                         "", "off: a window", false, false},
+    {"--keys",                "SCRIPT|@FILE",             "", "none",        false, true},
+    {"--save-keys",           "FILE",                     "", "none",        false, true},
+    {"--replay",              "FILE|LINK",                "", "none",        false, true},
+    {"--print-link",          "FILE|LINK",                "", "",            false, true},
+    {"--site",                "URL",                      "", "none: the query string alone",
+                                                                              false, true},
+    {"--max-frames",          "N",                        "", "headless: 100000; window: no limit",
+                                                                              false, false},
+    {"--data",                "DIR",                      "", "none",        false, false},
+    {"--clock",               "HH:MM:SS.hh",              "",
+     "the real time of day; headless: 12:00:00.00",                           false, true},
+    {"--config",              "FILE",                     "",
+     "~/.config/velvetreel/velvetreel.conf, or under $XDG_CONFIG_HOME, when it exists; "
+     "headless: none",                                                        false, true},
+    {"--print-config",        "",                         "", "",            false, false},
+    {"--help",                "",                         "-h", "",          false, false},
+    {"--version",             "",                         "-V, -v", "",      false, false},
+    {"--adapter",             "ega|vga|cga|mda",          "", "vga",         false, false},
+    {"--video-memory",        "64|128|192|256",           "", "256",         false, false},
+    {"--machine-speed",       "X|max",                    "", "1",           false, false},
+};
+// clang-format on
+
+// The entry's words joined by single spaces.
+std::string folded(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (!(std::isspace(static_cast<unsigned char>(c)) && !out.empty() && out.back() == ' '))
+            out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    return out;
+}
+
+TEST(HostOptions, TheTableHoldsEveryOptionAUserMeetsInHelpsOrder) {
+    std::vector<std::string> names, expected_names;
+    for (const OptionInfo& option : option_table())
+        names.emplace_back(option.name);
+    for (const ExpectedOption& option : expected_options)
+        expected_names.emplace_back(option.name);
+    EXPECT_EQ(names, expected_names);
+}
+
+TEST(HostOptions, HelpAndTheManualShowEveryOptionWithWhatItTakesAndItsDefault) {
     const std::string help = help_text();
     for (const OptionGroup group : option_groups)
         EXPECT_NE(help.find(std::string(group_title(group)) + ":\n"), std::string::npos);
@@ -162,39 +234,77 @@ TEST(HostOptions, HelpAndTheManualShowEveryOptionOfTheTableWithItsDefault) {
         return out;
     };
 #endif
-    for (const OptionInfo& option : option_table()) {
-        SCOPED_TRACE(std::string(option.name));
-        const std::string entry = help_entry(help, option);
+    for (const ExpectedOption& option : expected_options) {
+        SCOPED_TRACE(option.name);
+        const std::string entry = folded(help_entry(help, option.name, option.short_name));
         ASSERT_FALSE(entry.empty());
-        EXPECT_NE(entry.find(option.value), std::string::npos);
-        std::string folded;  // the entry's words joined by single spaces
-        for (const char c : entry)
-            if (!(std::isspace(static_cast<unsigned char>(c)) && !folded.empty() &&
-                  folded.back() == ' '))
-                folded += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
-        if (!option.default_value.empty()) {
-            EXPECT_NE(folded.find("(" + std::string(option.default_value) + ")"),
-                      std::string::npos);
+        std::string left = std::string(option.name);
+        if (*option.short_name) left = std::string(option.short_name) + ", " + left;
+        if (*option.value) left += " " + std::string(option.value);
+        EXPECT_TRUE(entry.starts_with(" " + left + " ")) << entry;
+        if (*option.default_shown) {
+            EXPECT_NE(entry.find("(" + std::string(option.default_shown) + ")"), std::string::npos)
+                << entry;
         }
 #ifdef VELVETREEL_MANUAL_PAGE
         EXPECT_NE(manual.find("\\fB" + roff(option.name) + "\\fR"), std::string::npos);
-        if (!option.default_value.empty()) {
-            EXPECT_NE(manual.find("Default: " + roff(option.default_value) + "."),
+        if (*option.default_shown) {
+            EXPECT_NE(manual.find("Default: " + roff(option.default_shown) + "."),
                       std::string::npos);
         }
 #endif
-        // Every option the table lists is one the parser takes.
-        if (option.apply != nullptr) {
-            std::vector<std::string> words{std::string(option.name)};
-            const auto result = parse(words);
-            if (option.value.empty()) {
-                EXPECT_TRUE(std::holds_alternative<Options>(result));
-            } else {
-                EXPECT_EQ(std::get<OptionError>(result).message,
-                          std::string(option.name) + " needs a value (see --help)");
-            }
-        }
     }
+}
+
+// What the parser makes of each option: a flag is taken bare, a value is needed where one is
+// taken, an option of one kind is refused a second time, and the configuration file takes what
+// it may hold and refuses the rest.
+TEST(HostOptions, EachOptionIsParsedAsWhatItIs) {
+    for (const ExpectedOption& option : expected_options) {
+        SCOPED_TRACE(option.name);
+        const std::string name = option.name;
+        if (*option.value) {
+            EXPECT_EQ(std::get<OptionError>(parse({name})).message,
+                      name + " needs a value (see --help)");
+        } else if (name != "--help" && name != "--version") {
+            EXPECT_TRUE(std::holds_alternative<Options>(parse({name})) ||
+                        std::holds_alternative<PrintConfig>(parse({name})));
+        }
+        const OptionInfo* info = find_option(name);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->in_config_file(), option.in_config_file);
+    }
+    // Twice: refused for those of one kind (before the value is read), the later winning for
+    // the rest.
+    const std::map<std::string, std::string> samples = {
+        {"--aspect", "off"},        {"--filter", "linear"},
+        {"--scale", "2"},           {"--fast-forward", "4"},
+        {"--shot", "1=a.png"},      {"--record", "a.gif"},
+        {"--capture-dir", "d"},     {"--keys", "1:x"},
+        {"--save-keys", "s.txt"},   {"--site", "https://example.org/"},
+        {"--max-frames", "5"},      {"--data", "d"},
+        {"--clock", "01:00:00.00"}, {"--config", "c.conf"},
+        {"--adapter", "ega"},       {"--video-memory", "64"},
+        {"--machine-speed", "2"},   {"--integer-scale", "on"},
+        {"--headless", ""},         {"--print-config", ""}};
+    for (const ExpectedOption& option : expected_options) {
+        const auto sample = samples.find(option.name);
+        if (sample == samples.end()) continue;
+        SCOPED_TRACE(option.name);
+        std::vector<std::string> twice;
+        for (int i = 0; i < 2; ++i) {
+            twice.emplace_back(option.name);
+            if (!sample->second.empty()) twice.push_back(sample->second);
+        }
+        const ParseResult result = parse(twice);
+        const auto* error = std::get_if<OptionError>(&result);
+        const std::string refusal =
+            std::string(option.name) + " is given twice; it may be given once (see --help)";
+        EXPECT_EQ(error != nullptr && error->message == refusal, option.once)
+            << (error ? error->message : "taken");
+    }
+    EXPECT_EQ(parsed({"--scale", "2", "--scale", "5"}).scale, 5);
+    EXPECT_EQ(parsed({"--data", "a", "--data", "b"}).data_dir, std::filesystem::path("b"));
 }
 
 // --help folds to the width it is given, between words: every width holds the same words in the
