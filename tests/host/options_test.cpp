@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/options/host_keys.hpp"
 #include "host/options/options.hpp"
 #include "host/system/text_util.hpp"
 #include "support/option_words.hpp"
@@ -366,6 +367,51 @@ TEST(HostOptions, HelpListsTheShowsKeysAndTheWindows) {
     for (const ShowKeyInfo& key : show_keys())
         EXPECT_NE(manual.find(".TP\n" + std::string(key.keys) + "\n"), std::string::npos)
             << key.keys;
+#endif
+}
+
+// The window's own keys come from one table: --help's list (above), the window's line of keys,
+// the manual page's list and the README's table are made from it or checked against it.
+TEST(HostKeys, TheWindowsLineTheManualAndTheReadmeNameEachKeyAsTheTableDoes) {
+    EXPECT_EQ(host_keys_line(),
+              "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  "
+              "Ctrl+F8 mute  Ctrl+F11 4:3  Ctrl+F12 filter");
+#ifdef VELVETREEL_MANUAL_PAGE
+    std::ifstream manual_file(VELVETREEL_MANUAL_PAGE);
+    const std::string manual{std::istreambuf_iterator<char>(manual_file), {}};
+#endif
+#ifdef VELVETREEL_README
+    std::ifstream readme_file(VELVETREEL_README);
+    ASSERT_TRUE(readme_file) << VELVETREEL_README;
+    std::vector<std::string> readme_rows;
+    bool in_table = false;
+    for (std::string line; std::getline(readme_file, line);) {
+        if (line.starts_with("Keys of the window itself, never seen by the program"))
+            in_table = true;
+        if (in_table && line.starts_with("| ") && !line.starts_with("| Key |"))
+            readme_rows.push_back(line);
+        if (in_table && !readme_rows.empty() && !line.starts_with("|")) break;
+    }
+    std::vector<std::string> table_rows;
+#endif
+    for (const HostKeyInfo& key : host_keys()) {
+        SCOPED_TRACE(std::string(key.keys));
+#ifdef VELVETREEL_MANUAL_PAGE
+        std::string text(key.text);
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        std::string roff_text;
+        for (const char c : text)
+            roff_text += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(".TP\n" + std::string(key.keys) + "\n" + roff_text + ".\n"),
+                  std::string::npos);
+#endif
+#ifdef VELVETREEL_README
+        table_rows.push_back("| " + std::string(key.keys) + " | " + std::string(key.text) + " |");
+#endif
+    }
+#ifdef VELVETREEL_README
+    EXPECT_EQ(readme_rows, table_rows) << "the README's table of the window's keys is the table's "
+                                          "of src/host/options/host_keys.cpp, row for row";
 #endif
 }
 

@@ -1,9 +1,10 @@
 // velvetreel-write-manual: the manual page, its option and exit status sections made from the
 // program's own tables. Usage: velvetreel-write-manual TEMPLATE OUT; the template's lines
-// `.\" SHOW KEYS`, `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
+// `.\" SHOW KEYS`, `.\" WINDOW KEYS`, `.\" OPTIONS` and `.\" EXIT STATUS` are replaced.
 #include <string>
 #include <string_view>
 
+#include "host/options/host_keys.hpp"
 #include "host/options/options.hpp"
 #include "manual_page.hpp"
 #include "roff.hpp"
@@ -46,6 +47,17 @@ std::string show_key_section() {
     return out;
 }
 
+std::string window_key_section() {
+    std::string out;
+    for (const auto& key : velvetreel::host::host_keys()) {
+        out += ".TP\n" + roff(key.keys) + "\n";
+        std::string text(key.text);
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        out += roff(text) + ".\n";
+    }
+    return out;
+}
+
 std::string exit_status_section() {
     std::string out;
     for (const auto& exit : velvetreel::host::exit_statuses()) {
@@ -62,6 +74,7 @@ std::string exit_status_section() {
 int main(int argc, char** argv) {
     return velvetreel::manual::write_manual_page(argc, argv, "velvetreel-write-manual",
                                                  {{".\\\" SHOW KEYS", show_key_section()},
+                                                  {".\\\" WINDOW KEYS", window_key_section()},
                                                   {".\\\" OPTIONS", option_section()},
                                                   {".\\\" EXIT STATUS", exit_status_section()}});
 }

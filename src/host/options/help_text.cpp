@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "host/options/host_keys.hpp"
 #include "host/options/options.hpp"
 #include "host/system/text_util.hpp"
 
@@ -18,22 +19,6 @@ constexpr std::array<ShowKeyInfo, 8> show_key_table = {{
     {"? or /", "the help box; Enter closes it"},
     {"Esc", "end the show: the candle is blown out, then the closing titles"},
     {"F1", "leave at once"},
-}};
-
-struct WindowKeyText {
-    std::string_view keys;
-    std::string_view text;
-};
-
-constexpr std::array<WindowKeyText, 8> window_key_table = {{
-    {"Alt+Enter", "toggle fullscreen"},
-    {"Ctrl+F5", "screenshot: two PNG files in the capture directory"},
-    {"Ctrl+F7", "start or stop a recording into the capture directory"},
-    {"Pause, Alt+Pause", "pause and resume (keys typed while paused are kept and typed on resume)"},
-    {"Alt+F12, held", "fast-forward: --fast-forward times the pace"},
-    {"Ctrl+F8", "mute and unmute the bell"},
-    {"Ctrl+F11", "the 4:3 shape on and off"},
-    {"Ctrl+F12", "the next filter: nearest, sharp, linear, crt"},
 }};
 
 // "  left                    text folded to the width, under itself".
@@ -90,7 +75,7 @@ std::string help_text(std::size_t columns) {
     for (const ShowKeyInfo& key : show_key_table)
         help += entry("  " + std::string(key.keys), key.text, indent, width);
     help += "\nKeys of the window, never seen by the program:\n";
-    for (const WindowKeyText& key : window_key_table)
+    for (const HostKeyInfo& key : host_keys())
         help += entry("  " + std::string(key.keys), key.text, indent, width);
     help += "\nExit status:\n";
     constexpr std::size_t status_indent = 6;

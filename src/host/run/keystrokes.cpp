@@ -13,31 +13,7 @@ pc::KeyShift shift_of(const KeyModifiers& modifiers) {
 
 }  // namespace
 
-HostAction host_action_for(const KeyPress& key) {
-    const KeyModifiers& m = key.modifiers;
-    if (key.named == NamedKey::enter && m.alt) return HostAction::toggle_fullscreen;
-    if (m.ctrl && !m.alt) {
-        switch (key.function_key) {
-            case 5:
-                return HostAction::take_screenshot;
-            case 7:
-                return HostAction::toggle_recording;
-            case 8:
-                return HostAction::toggle_mute;
-            case 11:
-                return HostAction::toggle_aspect;
-            case 12:
-                return HostAction::next_filter;
-            default:
-                break;
-        }
-    }
-    if (key.named == NamedKey::pause && !m.ctrl) return HostAction::toggle_pause;
-    if (key.function_key == 12 && m.alt && !m.ctrl) return HostAction::fast_forward;
-    return HostAction::none;
-}
-
-std::optional<pc::Keystroke> keystroke_for(const KeyPress& key) {
+std::optional<pc::Keystroke> keystroke_for(const KeyDown& key) {
     namespace scan = pc::scan;
     if (key.function_key >= 1 && key.function_key <= 12)
         return pc::Keystroke{0,

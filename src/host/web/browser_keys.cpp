@@ -42,7 +42,7 @@ BrowserKeyResult browser_key(std::string_view key, KeyModifiers modifiers, bool 
         result.hold_back_default = true;
         return result;
     }
-    KeyPress press;
+    KeyDown press;
     press.modifiers = modifiers;
     press.function_key = function_key_number(key);
     for (const auto& [name, named] : named_keys)

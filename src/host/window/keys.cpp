@@ -4,8 +4,8 @@ namespace velvetreel::host::window {
 
 namespace {
 
-KeyPress key_press(SDL_Keycode key, Uint16 modifiers) {
-    KeyPress press;
+KeyDown key_press(SDL_Keycode key, Uint16 modifiers) {
+    KeyDown press;
     press.modifiers = {(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
                        (modifiers & KMOD_ALT) != 0};
     if (key >= SDLK_F1 && key <= SDLK_F12) {
@@ -76,7 +76,9 @@ std::optional<pc::Keystroke> keystroke_for_key(SDL_Keycode key, Uint16 modifiers
 }
 
 bool ends_fast_forward(SDL_Keycode key) {
-    return key == SDLK_F12;
+    const KeyDown press = key_press(key, KMOD_NONE);
+    const HostKeyInfo& held = host_key(HostAction::fast_forward);
+    return press.function_key == held.function_key && press.named == held.named;
 }
 
 }  // namespace velvetreel::host::window

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/options/host_keys.hpp"
 #include "host/window/window_host.hpp"
 #include "host/window/window_support.hpp"
 #include "pc/machine.hpp"
@@ -12,11 +13,6 @@
 namespace velvetreel::host::window {
 
 namespace {
-
-// Its entries two spaces apart, each kept whole on a row where the picture is narrow.
-constexpr const char* keys_line =
-    "Alt+Enter fullscreen  Ctrl+F5 shot  Ctrl+F7 record  Pause  Alt+F12 fast  Ctrl+F8 mute  "
-    "Ctrl+F11 4:3  Ctrl+F12 filter";
 
 // Whether the screen's picture shows anything but black.
 bool shows_something(const ScreenPicture& screen) {
@@ -163,7 +159,8 @@ bool WindowHost::draw_changes(const pc::Machine& machine, bool blink_on) {
     const std::int64_t now = wall_ns();
     if (!keys_line_said_) {
         keys_line_said_ = true;
-        messages_.say(Messages::Kind::keys, keys_line, now);
+        // Its entries two spaces apart, each kept whole on a row where the picture is narrow.
+        messages_.say(Messages::Kind::keys, host_keys_line(), now);
     }
     if (!screen_moved) {
         // Nothing on the screen moved: only the messages may have.

@@ -51,7 +51,7 @@ void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
                     resend_needed_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (fast_forward_) host_action(machine, -1);
+                    if (fast_forward_) end_fast_forward();
                     if (options().pause_on_focus_loss && !paused_) {
                         pause_requested_ = true;
                         paused_by_focus_ = true;
@@ -78,7 +78,7 @@ void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
             handle_key_down(machine, event.key);
             break;
         case SDL_KEYUP:
-            if (fast_forward_ && ends_fast_forward(event.key.keysym.sym)) host_action(machine, -1);
+            if (fast_forward_ && ends_fast_forward(event.key.keysym.sym)) end_fast_forward();
             break;
         case SDL_TEXTINPUT:
             for_each_text_keystroke(event.text.text,
@@ -98,7 +98,7 @@ void WindowHost::handle_event(pc::Machine& machine, const SDL_Event& event) {
 void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
     const HostAction action = host_action_for(key.keysym.sym, key.keysym.mod);
     if (action != HostAction::none) {
-        if (key.repeat == 0) host_action(machine, static_cast<int>(action));  // held: acts once
+        if (key.repeat == 0) host_action(machine, action);  // held: acts once
         return;
     }
     // Held keys repeat as the PC's typematic does: every repeat is one more keystroke.
@@ -106,13 +106,8 @@ void WindowHost::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& 
         hold_key(machine, *keystroke);
 }
 
-// `action` a HostAction, or -1: the fast-forward key let go.
-void WindowHost::host_action(pc::Machine& machine, int action) {
-    if (action < 0) {
-        end_fast_forward();
-        return;
-    }
-    switch (static_cast<HostAction>(action)) {
+void WindowHost::host_action(pc::Machine& machine, HostAction action) {
+    switch (action) {
         case HostAction::toggle_fullscreen:
             toggle_fullscreen();
             break;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/capture/capture_session.hpp"
+#include "host/options/host_keys.hpp"
 #include "host/options/options.hpp"
 #include "host/picture/compositor.hpp"
 #include "host/picture/layout.hpp"
@@ -76,7 +77,7 @@ class WindowHost final : public CaptureSession {
 
     void pump_events(pc::Machine& machine);
     void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
-    void host_action(pc::Machine& machine, int action);
+    void host_action(pc::Machine& machine, HostAction action);
     // The fast-forward key let go (or the pause or the focus lost ends it): the normal pace.
     void end_fast_forward();
     // Whether emulated time is held to wall time (or to a multiple of it) now.
