@@ -3,6 +3,9 @@
 # "wm", wm_pid, exports DISPLAY and the SDL drivers, and skips the test (exit 77) without Xvfb.
 # -noreset keeps the server accepting clients when its last one leaves.
 start_private_display() {
+    # Emptied first: a second display's number must not be read from the file the first wrote,
+    # before the new server's shell has opened it anew.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 200); do
