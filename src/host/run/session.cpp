@@ -40,7 +40,8 @@ std::string_view adapter_name(pc::AdapterKind adapter) {
 
 }  // namespace
 
-Session::Session(const Options& options) : options_(options) {
+Session::Session(const Options& options, KeptKeys kept)
+    : options_(options), keeps_keys_(kept == KeptKeys::always || options.save_keys) {
     auto items = parse_key_script(options_.keys);
     if (const auto* error = std::get_if<KeyScriptError>(&items))
         throw std::runtime_error("--keys: " + error->message);
@@ -52,7 +53,7 @@ Session::~Session() = default;
 void Session::type_keys(pc::Machine& machine, KeyMoment moment,
                         const std::vector<pc::Keystroke>& keys) {
     for (const auto key : keys) {
-        key_log_.add(moment, key);
+        if (keeps_keys_) key_log_.add(moment, key);
         machine.type_key(key);
     }
 }

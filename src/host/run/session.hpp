@@ -29,8 +29,12 @@ class Session : public pc::Host {
     // Keys waiting to be typed; more are dropped, as the PC's buffer would drop them.
     static constexpr std::size_t most_held_keys = 64;
 
+    // What the session keeps of the keys typed: nothing unless asked, as a run may type keys
+    // for hours (--save-keys asks; the page always does, to share the run).
+    enum class KeptKeys { when_saved, always };
+
     // Throws std::runtime_error with a one-line message for a bad key script.
-    explicit Session(const Options& options);
+    explicit Session(const Options& options, KeptKeys kept = KeptKeys::when_saved);
     ~Session() override;
 
     // Types the script's frame items due, and the viewer's keys held for the frame.
@@ -117,6 +121,7 @@ class Session : public pc::Host {
   private:
     Options options_;
     std::unique_ptr<KeyScript> script_;
+    bool keeps_keys_;
     KeyLog key_log_;
     int waits_answered_ = 0;
     bool all_done_ = true;

@@ -45,7 +45,7 @@ pc::FileContents PageDisk::read(std::string_view directory, std::string_view nam
 }
 
 WebHost::WebHost(const Options& options, const PageDisk& disk, PageView& view)
-    : Session(options), disk_(disk), view_(view) {
+    : Session(options, KeptKeys::always), disk_(disk), view_(view) {
     tell_controls();
 }
 
