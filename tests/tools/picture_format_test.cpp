@@ -212,6 +212,37 @@ TEST(ScenePng, AColourOfNoAttributeOrAnIndexPastThePaletteIsNamedAtItsFirstPixel
     }
 }
 
+// The page's converter has the browser's decoder give the pixels' colours: the same picture as
+// libpng's, and the same words for a colour of no attribute.
+TEST(ScenePng, ThePixelsColoursMakeThePictureTheDecoderMakes) {
+    const Picture picture = busy_picture();
+    std::vector<pc::Rgb> colours(picture.pixels.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = pc::standard_colours[picture.pixels[i]];
+    EXPECT_EQ(picture_of_colours(colours, "scene.png"),
+              decode_png(encode_png(picture), "scene.png"));
+
+    colours[static_cast<std::size_t>(10 * width + 20)] = {0x12, 0x34, 0x56};
+    std::vector<pc::Rgb> palette = standard_order();
+    palette.push_back({0x12, 0x34, 0x56});
+    std::vector<std::uint8_t> indices(picture.pixels);
+    indices[static_cast<std::size_t>(10 * width + 20)] = 16;
+    std::string decoder_says, colours_say;
+    try {
+        decode_png(indexed_png(indices, palette, 8, false), "scene.png");
+    } catch (const PictureError& error) {
+        decoder_says = error.what();
+    }
+    try {
+        picture_of_colours(colours, "scene.png");
+    } catch (const PictureError& error) {
+        colours_say = error.what();
+    }
+    EXPECT_EQ(colours_say, decoder_says);
+    EXPECT_NE(colours_say, "");
+    EXPECT_THROW(picture_of_colours(std::span(colours).first(100), "scene.png"), PictureError);
+}
+
 // ---------------------------------------------------------------- what a PNG may inflate to
 
 TEST(ScenePng, ImageDataBeyondWhatThePictureHoldsIsRefused) {

@@ -21,8 +21,9 @@ def check_classes(engine_name, settings):
     import page_checks
     import failure_checks
     import interaction_checks
+    import scene_checks
     import share_checks
-    modules = [page_checks, failure_checks, interaction_checks, share_checks]
+    modules = [page_checks, failure_checks, interaction_checks, scene_checks, share_checks]
     if engine_name == "chromium":
         import chromium_checks
         import offline_checks

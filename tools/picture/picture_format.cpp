@@ -14,8 +14,6 @@
 #include <cstring>
 #include <optional>
 
-#include "display/picture.hpp"
-
 namespace velvetreel::picture {
 namespace {
 
@@ -29,13 +27,6 @@ std::string unreadable(int error) {
 
 // ---------------------------------------------------------------- reading a PNG
 
-// What the PNG's header says, read from the bytes before libpng is asked, so that a picture of
-// the wrong shape is named for what it is and the image data can be held to what it needs.
-struct Header {
-    std::uint32_t width = 0, height = 0;
-    int bit_depth = 0, colour_type = 0, interlace = 0;
-};
-
 std::uint32_t big_endian_32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
@@ -43,17 +34,9 @@ std::uint32_t big_endian_32(const std::uint8_t* p) {
 constexpr std::size_t signature_bytes = 8;
 constexpr std::size_t chunk_frame_bytes = 12;  // length, type, CRC
 
-std::optional<Header> read_header(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t* ihdr = bytes.data() + signature_bytes;
-    if (bytes.size() < signature_bytes + chunk_frame_bytes + 13 || big_endian_32(ihdr) != 13 ||
-        std::memcmp(ihdr + 4, "IHDR", 4) != 0)
-        return std::nullopt;
-    return Header{big_endian_32(ihdr + 8), big_endian_32(ihdr + 12), ihdr[16], ihdr[17], ihdr[20]};
-}
-
 // The bytes a 320 x 200 picture of this bit depth inflates to: one filter byte and the packed
 // pixels for each row of each pass.
-std::size_t image_data_bytes(const Header& header) {
+std::size_t image_data_bytes(const PngHeader& header) {
     const auto row_bytes = [&](std::size_t columns) {
         return 1 + (columns * static_cast<std::size_t>(header.bit_depth) + 7) / 8;
     };
@@ -161,10 +144,6 @@ bool decode_indices(ReadState& state, std::uint8_t* pixels) {
     return true;
 }
 
-std::string position_name(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
 // ---------------------------------------------------------------- writing a PNG
 
 void write_to_memory(png_structp png, png_bytep data, png_size_t count) {
@@ -198,12 +177,6 @@ bool encode_into(std::vector<std::uint8_t>& out, png_uint_32 png_width, png_uint
 }
 
 }  // namespace
-
-std::string colour_name(const pc::Rgb& colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
-    return text;
-}
 
 std::vector<std::uint8_t> read_file_bytes(const fs::path& file) {
     // Opened without waiting, so a FIFO named as an input is refused rather than waited on.
@@ -240,18 +213,8 @@ Picture read_png(const fs::path& file) {
 }
 
 Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
-    static constexpr std::uint8_t signature[signature_bytes] = {0x89, 'P',  'N',  'G',
-                                                                '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < signature_bytes || std::memcmp(bytes.data(), signature, 8) != 0)
-        throw PictureError(name + ": not a PNG file");
-    if (const auto header = read_header(bytes)) {
-        if (header->colour_type != PNG_COLOR_TYPE_PALETTE)
-            throw PictureError(name +
-                               ": not an indexed-colour PNG (save it with a palette of the 16 "
-                               "standard colours)");
-        if (header->width != width || header->height != height)
-            throw PictureError(name + ": is " + std::to_string(header->width) + " x " +
-                               std::to_string(header->height) + ", the scene must be 320 x 200");
+    check_png_header(bytes, name);
+    if (const auto header = read_png_header(bytes)) {
         if (header->bit_depth >= 1 && header->bit_depth <= 8 &&
             !image_data_within(bytes, image_data_bytes(*header)))
             throw PictureError(name + ": its image data inflates to more than the " +
@@ -289,9 +252,7 @@ Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name)
                                    " colours of the PNG's palette");
             if (attribute == not_standard) {
                 const png_color& c = state.palette[index];
-                throw PictureError(name + ": pixel " + position_name(x, y) + " is " +
-                                   colour_name({c.red, c.green, c.blue}) +
-                                   ", which is none of the 16 standard colours");
+                throw not_a_standard_colour(name, x, y, {c.red, c.green, c.blue});
             }
             picture.at(x, y) = static_cast<std::uint8_t>(attribute);
         }
@@ -332,48 +293,6 @@ std::vector<std::uint8_t> encode_preview_png(const Picture& picture,
         for (int x = 0; x < out_width; ++x)
             pixels[static_cast<std::size_t>(y * out_width + x)] = picture.at(x / scale, y / scale);
     return encode_indexed_png(out_width, out_height, pixels, colours);
-}
-
-std::vector<std::uint8_t> encode_plane_file(const Picture& picture, int plane) {
-    using display::plane_file_header_bytes;
-    std::vector<std::uint8_t> file(plane_file_header_bytes + plane_data_bytes, 0);
-    file[0] = display::plane_file_kind;
-    file[1] = display::plane_file_segment & 0xFF;
-    file[2] = display::plane_file_segment >> 8;
-    file[3] = 0;
-    file[4] = 0;
-    file[5] = plane_data_bytes & 0xFF;
-    file[6] = plane_data_bytes >> 8;
-    const int mask = display::plane_files[static_cast<std::size_t>(plane)].write_mask;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (picture.at(x, y) & mask)
-                file[plane_file_header_bytes +
-                     static_cast<std::size_t>(y * pc::bytes_per_row + x / 8)] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
-    return file;
-}
-
-Picture decode_plane_files(const std::array<std::vector<std::uint8_t>, 4>& files,
-                           const std::array<std::string, 4>& names) {
-    Picture picture;
-    for (int plane = 0; plane < 4; ++plane) {
-        const auto& file = files[static_cast<std::size_t>(plane)];
-        const auto& name = names[static_cast<std::size_t>(plane)];
-        const auto mask = static_cast<std::uint8_t>(
-            display::plane_files[static_cast<std::size_t>(plane)].write_mask);
-        const display::PlaneFileBytes bytes = display::read_plane_file_bytes(file);
-        if (bytes.shortfall) throw PictureError(name + ": " + bytes.shortfall->words);
-        const std::size_t shown = std::min(bytes.data.size(), plane_data_bytes);
-        for (std::size_t i = 0; i < shown; ++i) {
-            const std::uint8_t byte = bytes.data[i];
-            const int y = static_cast<int>(i) / pc::bytes_per_row;
-            const int x0 = static_cast<int>(i) % pc::bytes_per_row * 8;
-            for (int bit = 0; bit < 8; ++bit)
-                if (byte & (0x80 >> bit)) picture.at(x0 + bit, y) |= mask;
-        }
-    }
-    return picture;
 }
 
 std::array<fs::path, 4> plane_file_paths(const fs::path& directory) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,24 @@ struct Picture {
 
 // "#55FFFF".
 std::string colour_name(const pc::Rgb& colour);
+// "(12, 3)".
+std::string position_name(int x, int y);
+
+// What a PNG's header says, from its bytes; nullopt when they hold no header.
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0, interlace = 0;
+};
+std::optional<PngHeader> read_png_header(std::span<const std::uint8_t> bytes);
+// What the bytes of a scene's PNG must be before its pixels are looked at: a PNG, of indexed
+// colour, 320 x 200. Throws PictureError naming `name`.
+void check_png_header(std::span<const std::uint8_t> bytes, const std::string& name);
+// The picture of a 320 x 200 PNG's pixel colours, row by row, as a decoder other than libpng
+// gives them (the browser's, in the page): each is one of the sixteen standard colours, whose
+// number is the attribute.
+Picture picture_of_colours(std::span<const pc::Rgb> colours, const std::string& name);
+// "NAME: pixel (x, y) is #RRGGBB, which is none of the 16 standard colours".
+PictureError not_a_standard_colour(const std::string& name, int x, int y, const pc::Rgb& colour);
 
 // Reads a 320 x 200 indexed PNG: each pixel's colour, looked up in the PNG's own palette in
 // whatever order that lists its colours, is one of the sixteen standard colours, and the

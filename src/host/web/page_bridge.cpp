@@ -45,6 +45,9 @@ EM_JS(void, velvetreel_controls_changed, (const char* filter, int length, int as
     Module.page.controlsChanged(UTF8ToString(filter, length), !!aspect, !!paused,
                                 !!fast_forward);
 });
+EM_JS(void, velvetreel_first_frame_shown, (), {
+    Module.page.firstFrameShown();
+});
 // clang-format on
 
 namespace velvetreel::host::web::page {
@@ -89,6 +92,10 @@ void program_ended(int exit_status) {
 void controls_changed(std::string_view filter, bool aspect, bool paused, bool fast_forward) {
     velvetreel_controls_changed(filter.data(), static_cast<int>(filter.size()), aspect ? 1 : 0,
                                 paused ? 1 : 0, fast_forward ? 1 : 0);
+}
+
+void first_frame_shown() {
+    velvetreel_first_frame_shown();
 }
 
 }  // namespace velvetreel::host::web::page

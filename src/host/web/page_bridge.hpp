@@ -30,5 +30,7 @@ void program_ended(int exit_status);
 // What the page's controls show: the filter ("sharp"), the 4:3 shape, a pause, a
 // fast-forward.
 void controls_changed(std::string_view filter, bool aspect, bool paused, bool fast_forward);
+// The show's first frame is on the canvas.
+void first_frame_shown();
 
 }  // namespace velvetreel::host::web::page

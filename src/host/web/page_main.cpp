@@ -43,6 +43,7 @@ std::string session_text;                          // a run as a session file, f
 std::string share_text;                            // a run as a link's query, for the page
 std::string screen_text;
 bool shared_run = false;  // the run is a shared one: it plays as it was made
+bool hurry = false;       // the next run hurries to its first frame
 char name_buffer[64];     // a key's name or a file's, written by the page
 
 pc::MachineConfig machine_config(const host::Options& options) {
@@ -150,6 +151,8 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
     config.data_directories = {std::string(host::web::PageDisk::folder)};
     pc::Machine machine(machine_config(options), *web_host);
     current = {web_host.get(), &machine};
+    if (hurry) web_host->hurry_to_the_show();
+    hurry = false;
     const int status = flow::run_program(machine, config);
     web_host->finish(machine);
     last_session = web_host->kept_session(machine);
@@ -158,6 +161,12 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
     current = {};
     tell_controls();
     return status;
+}
+
+// The next run hurries, unpaced, to the show's first frame: a scene the viewer opened plays at
+// once.
+EMSCRIPTEN_KEEPALIVE void velvetreel_hurry_next_run() {
+    hurry = true;
 }
 
 // Where the page writes KeyboardEvent.key before calling velvetreel_key_down, or a file's name

@@ -126,11 +126,23 @@ void WebHost::warn(std::string_view line) {
 
 void WebHost::frame_finished(pc::Machine& machine, int frame) {
     Session::frame_finished(machine, frame);
+    if (frame == 1) {
+        show_if_changed(machine);
+        page::first_frame_shown();
+        if (hurry_) {
+            hurry_ = false;
+            pacer_.reset();  // level with wall time from here, nothing to wait off
+        }
+    }
     // In the show a pause begins with a frame complete: the screen is the end of that frame.
     if (pause_requested_ && !machine.quit_requested()) hold_paused(machine);
 }
 
 void WebHost::key_wait_starting(pc::Machine& machine, int count) {
+    if (booting_) {
+        booting_ = false;
+        pacer_.reset();
+    }
     show_if_changed(machine);
     page::key_wait_starting(count);
 }
@@ -213,7 +225,8 @@ void WebHost::hold_paused(pc::Machine& machine) {
 }
 
 bool WebHost::paced() const {
-    return !options().machine_speed_max && !(fast_forward_ && options().fast_forward_max);
+    return !booting_ && !hurry_ && !options().machine_speed_max &&
+           !(fast_forward_ && options().fast_forward_max);
 }
 
 void WebHost::tell_controls() const {

@@ -68,6 +68,9 @@ class WebHost final : public Session {
     void act(HostAction action);
     void end_fast_forward();
     bool paused() const { return paused_; }
+    // Runs unpaced until the show's first frame is on the screen: a scene the viewer opened
+    // plays at once. Emulated time is as it would be; only the wall waits less.
+    void hurry_to_the_show() { hurry_ = true; }
     bool fast_forward() const { return fast_forward_; }
     // The `final` shot's text: the last graphics screen before the text mode came back (empty
     // until then).
@@ -103,6 +106,10 @@ class WebHost final : public Session {
     bool pause_requested_ = false;
     bool paused_ = false;
     bool fast_forward_ = false;
+    bool hurry_ = false;
+    // Until the first wait for a key (the notice) the screen is blank: no wall time is spent
+    // showing it, so the page reaches the notice as soon as it can.
+    bool booting_ = true;
     std::string final_screen_;
 };
 

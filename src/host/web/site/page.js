@@ -10,6 +10,7 @@ import { linkParameters, plainLink } from "./page-link.js";
 import { Problem, fetchDataFile, loadProgram, newInstance } from "./page-load.js";
 import { keepOffline } from "./offline.js";
 import { openShareCard, shareLink } from "./page-share.js";
+import { wireScenes } from "./scene.js";
 import { view } from "./page-view.js";
 
 const planeFiles = ["TAMVOREL.BLU", "TAMVOREL.GRN", "TAMVOREL.RED", "TAMVOREL.INT"];
@@ -26,6 +27,9 @@ const endWords = document.getElementById("end-words");
 
 let module = null;    // the program's instance, while it can run
 let files = [];       // [name, bytes] of the plane files the page fetched
+let standardFiles = [];
+let sceneRun = null;  // a scene of the viewer's: the link's parameters it plays with
+let sceneWords = "";  // what the status line says of the scene
 let fileProblems = [];
 let errorLines = [];  // what the program said on its error stream this run
 let wakeProgram = null;
@@ -128,12 +132,28 @@ const page = {
     console.error(text);
     errorLines.push(text);
   },
+  firstFrameShown() {
+    requestAnimationFrame(() => { velvetreel.firstFrameMs = performance.now(); });
+  },
   programEnded(status) {
     velvetreel.exitStatus = status;
   },
 };
 
 const doAction = wireControls(() => module, wake, guarded);
+// A scene opened (or the standard one again, null) plays at once, in a fresh run that answers
+// the notice itself and keeps only the link's look.
+const ownScene = wireScenes((planes, words) => {
+  files = planes || standardFiles;
+  sceneWords = words;
+  sceneRun = linkParameters().filter(([name]) => name === "filter" || name === "aspect")
+                             .concat([["keys", "wait:Enter"]]);
+  module = null;  // the run under way is left where it is
+  wakeProgram = null;
+  view.useProgram(null);
+  hideProblem();
+  startInstance();
+}, say, velvetreel);
 
 // Types a key of the keyboard's, the pad's or a tap's (`up`: one let go); whether the browser
 // is to keep its own use of it.
@@ -211,7 +231,7 @@ async function startInstance() {
 // The link's parameters to the program, each name and value as they are.
 function giveParameters(instance) {
   const encoder = new TextEncoder();
-  for (const [name, value] of linkParameters()) {
+  for (const [name, value] of sceneRun || linkParameters()) {
     const nameBytes = encoder.encode(name), valueBytes = encoder.encode(value);
     const address = instance._velvetreel_text_buffer(nameBytes.length + valueBytes.length);
     instance.HEAPU8.set(nameBytes, address);
@@ -227,13 +247,16 @@ async function play() {
   velvetreel.keyWaits = 0;
   velvetreel.waitScreens = [];
   velvetreel.waitingForKey = false;
+  velvetreel.firstFrameMs = null;
   errorLines = [];
-  say(fileProblems.join(" "), fileProblems.length > 0);
+  if (sceneWords) say(sceneWords, false);
+  else say(fileProblems.join(" "), fileProblems.length > 0);
   canvas.focus();
   const instance = module;
   let status;
   try {
     giveParameters(instance);
+    if (sceneRun) instance._velvetreel_hurry_next_run();
     const running = instance.ccall("velvetreel_run", "number", [], [], { async: true });
     sharedRun = instance._velvetreel_shared_run() === 1;
     if (sharedRun)
@@ -280,7 +303,7 @@ function share() {
         module.UTF8ToString(module._velvetreel_message()) : "") + ".", true);
     return;
   }
-  openShareCard(link, false, () => {
+  openShareCard(link, ownScene(), () => {
     if (body.classList.contains("ended")) document.getElementById("play-again").focus();
     else canvas.focus();
   });
@@ -307,6 +330,7 @@ async function start() {
   }
   const results = await fetched;
   files = [];
+  standardFiles = files;
   fileProblems = [];
   results.forEach((result, i) => {
     if (result.bytes) files.push([planeFiles[i], result.bytes]);
