@@ -67,6 +67,57 @@ SortedBox sorted_box(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
+// A sprite holds each plane row packed from its first pixel on, (width + 7) / 8 bytes, the bits
+// after its last pixel 0. One plane row of `width` pixels of `row` from pixel `left` packed so.
+// The row copy of grab_sprite; put_row is its mirror.
+void grab_row(const std::uint8_t* row, int left, int width, std::uint8_t* packed) {
+    const int row_bytes = (width + 7) / 8;
+    const int first_byte = left / 8;
+    const int shift = left & 7;
+    const auto last_mask = static_cast<std::uint8_t>((0xFFu << (row_bytes * 8 - width)) & 0xFFu);
+    for (int i = 0; i < row_bytes; ++i) {
+        const int at = first_byte + i;
+        const unsigned high = row[at];
+        const unsigned low = at + 1 < pc::bytes_per_row ? row[at + 1] : 0;
+        packed[i] = static_cast<std::uint8_t>((((high << 8) | low) << shift) >> 8);
+    }
+    packed[row_bytes - 1] &= last_mask;
+}
+
+// A packed plane row of `width` pixels (followed by a 0 byte, for the bits a shift carries past
+// its end) put into `row` from pixel `left`, the bits around it left as they were.
+void put_row(const std::uint8_t* packed, int left, int width, std::uint8_t* row) {
+    const int row_bytes = (width + 7) / 8;
+    const int first_byte = left / 8;
+    const int last_byte = (left + width - 1) / 8;
+    const int shift = left & 7;
+    const std::uint8_t first_mask = span_mask(left, 7);
+    const std::uint8_t last_mask = span_mask(0, left + width - 1);
+    if (shift == 0) {
+        // Aligned: whole bytes straight across, then the last one under its mask.
+        const int whole = width / 8;
+        std::memcpy(row + first_byte, packed, static_cast<std::size_t>(whole));
+        if (whole < row_bytes) merge(row[last_byte], packed[whole], last_mask);
+        return;
+    }
+    // Shifted: each screen byte takes the end of one sprite byte and the start of the next;
+    // only the first and the last are merged under their masks.
+    const auto shifted = [&](int i) {
+        const unsigned high = i > 0 ? packed[i - 1] : 0;
+        const unsigned low = packed[i];
+        return static_cast<std::uint8_t>(((high << 8) | low) >> shift);
+    };
+    const int span = last_byte - first_byte;
+    if (span == 0) {
+        merge(row[first_byte], shifted(0), first_mask & last_mask);
+        return;
+    }
+    merge(row[first_byte], shifted(0), first_mask);
+    for (int i = 1; i < span; ++i)
+        row[first_byte + i] = shifted(i);
+    merge(row[last_byte], shifted(span), last_mask);
+}
+
 }  // namespace
 
 Screen::Screen(pc::Machine& machine) : machine_(machine) {}
@@ -221,24 +272,15 @@ void Screen::grab_sprite(int x1, int y1, int x2, int y2, std::span<std::uint16_t
     set_buffer_byte(buffer, 2, static_cast<std::uint8_t>(height & 0xFF));
     set_buffer_byte(buffer, 3, static_cast<std::uint8_t>(height >> 8));
 
-    const int row_bytes = (width + 7) / 8;
-    const int first_byte = box.left / 8;
-    const int shift = box.left & 7;
-    const auto last_mask = static_cast<std::uint8_t>((0xFFu << (row_bytes * 8 - width)) & 0xFFu);
+    const auto row_bytes = static_cast<std::size_t>((width + 7) / 8);
+    std::array<std::uint8_t, max_sprite_row_bytes> packed{};
     std::size_t out = 4;
-    for (int y = box.top; y <= box.bottom; ++y) {
+    for (int y = box.top; y <= box.bottom; ++y)
         for (int k = 0; k < pc::plane_count; ++k) {
-            const std::uint8_t* row = page_plane(k) + y * pc::bytes_per_row;
-            for (int i = 0; i < row_bytes; ++i) {
-                const int at = first_byte + i;
-                const unsigned high = row[at];
-                const unsigned low = at + 1 < pc::bytes_per_row ? row[at + 1] : 0;
-                auto bits = static_cast<std::uint8_t>((((high << 8) | low) << shift) >> 8);
-                if (i == row_bytes - 1) bits &= last_mask;
-                set_buffer_byte(buffer, out++, bits);
-            }
+            grab_row(page_plane(k) + y * pc::bytes_per_row, box.left, width, packed.data());
+            for (std::size_t i = 0; i < row_bytes; ++i)
+                set_buffer_byte(buffer, out++, packed[i]);
         }
-    }
     machine_.spend(machine_.costs().sprite_ns + machine_.costs().sprite_pixel_ns * width * height);
 }
 
@@ -257,57 +299,23 @@ void Screen::put_sprite(int x, int y, std::span<const std::uint16_t> buffer) {
         return;
     }
 
-    const int row_bytes = (width + 7) / 8;
-    const int first_byte = x / 8;
-    const int last_byte = (x + width - 1) / 8;
-    const int shift = x & 7;
-    const std::uint8_t first_mask = span_mask(x, 7);
-    const std::uint8_t last_mask = span_mask(0, x + width - 1);
+    const auto row_bytes = static_cast<std::size_t>((width + 7) / 8);
     // One plane row of the sprite, and a 0 after it for the bits a shift carries past its end.
-    std::array<std::uint8_t, max_sprite_row_bytes + 1> source{};
-    std::array<std::uint8_t*, pc::plane_count> planes{};
-    for (int k = 0; k < pc::plane_count; ++k)
-        planes[static_cast<std::size_t>(k)] = page_plane(k) + y * pc::bytes_per_row;
+    std::array<std::uint8_t, max_sprite_row_bytes + 1> packed{};
     std::size_t in = 4;
-    for (int r = 0; r < height; ++r) {
-        for (std::size_t k = 0; k < pc::plane_count; ++k) {
+    for (int r = 0; r < height; ++r)
+        for (int k = 0; k < pc::plane_count; ++k) {
             if constexpr (std::endian::native == std::endian::little) {
                 // The words' low bytes come first in memory: the buffer's bytes are in order.
-                std::memcpy(source.data(),
-                            reinterpret_cast<const std::uint8_t*>(buffer.data()) + in,
-                            static_cast<std::size_t>(row_bytes));
-                in += static_cast<std::size_t>(row_bytes);
+                std::memcpy(packed.data(),
+                            reinterpret_cast<const std::uint8_t*>(buffer.data()) + in, row_bytes);
+                in += row_bytes;
             } else {
-                for (int i = 0; i < row_bytes; ++i)
-                    source[static_cast<std::size_t>(i)] = buffer_byte(buffer, in++);
+                for (std::size_t i = 0; i < row_bytes; ++i)
+                    packed[i] = buffer_byte(buffer, in++);
             }
-            std::uint8_t* row = planes[k] + r * pc::bytes_per_row;
-            if (shift == 0) {
-                // Aligned: whole bytes straight across, then the last one under its mask.
-                const int whole = width / 8;
-                std::memcpy(row + first_byte, source.data(), static_cast<std::size_t>(whole));
-                if (whole < row_bytes)
-                    merge(row[last_byte], source[static_cast<std::size_t>(whole)], last_mask);
-                continue;
-            }
-            // Shifted: each screen byte takes the end of one sprite byte and the start of the
-            // next; only the first and the last are merged under their masks.
-            const auto shifted = [&](int i) {
-                const unsigned high = i > 0 ? source[static_cast<std::size_t>(i - 1)] : 0;
-                const unsigned low = source[static_cast<std::size_t>(i)];
-                return static_cast<std::uint8_t>(((high << 8) | low) >> shift);
-            };
-            const int span = last_byte - first_byte;
-            if (span == 0) {
-                merge(row[first_byte], shifted(0), first_mask & last_mask);
-                continue;
-            }
-            merge(row[first_byte], shifted(0), first_mask);
-            for (int i = 1; i < span; ++i)
-                row[first_byte + i] = shifted(i);
-            merge(row[last_byte], shifted(span), last_mask);
+            put_row(packed.data(), x, width, page_plane(k) + (y + r) * pc::bytes_per_row);
         }
-    }
     machine_.video().touch_page(active_page_);
     machine_.spend(machine_.costs().sprite_ns + machine_.costs().sprite_pixel_ns * width * height);
 }
