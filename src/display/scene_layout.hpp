@@ -53,6 +53,9 @@ inline constexpr Box caption_area{219, 73, 284, 111};
 inline constexpr Box banner_area{55, 167, 257, 171};
 // The caption's erase reaches one row below the caption.
 inline constexpr Box caption_erase_box{219, 73, 284, 112};
+// When the caption is erased, a twinkle running right of this column is dropped where it stands:
+// its cross is never restored.
+inline constexpr int caption_erase_drops_twinkle_past_x = 203;
 
 // --- The candle ----------------------------------------------------------------------------------
 
@@ -149,6 +152,14 @@ constexpr int carve_bottom(int x) {
     return bottom;
 }
 static_assert(carve_bottom(104) == 101 && carve_bottom(105) == 100 && carve_bottom(112) == 98);
+
+// The zoom-out wipe clears a box about the screen's middle from its corner (wipe_first_x,
+// wipe_first_y) to the mirror corner, each step wider by wipe_step_x and taller by wipe_step_y
+// on every side, until it reaches the screen's edge.
+inline constexpr int wipe_first_x = 135;
+inline constexpr int wipe_first_y = 85;
+inline constexpr int wipe_step_x = 8;
+inline constexpr int wipe_step_y = 3;
 
 // The caption's places during the wipe and on the title card.
 inline constexpr int caption_wipe_x = 128;

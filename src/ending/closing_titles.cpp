@@ -52,11 +52,11 @@ void carve_closing_figure(program::Program& program) {
 }
 
 void zoom_out_wipe(program::Program& program) {
-    int x = 135, y = 85;
+    int x = display::wipe_first_x, y = display::wipe_first_y;
     while (x > 0 && y > 0) {
-        program.screen.fill_box(x, y, 319 - x, 199 - y, 0);
-        x -= 8;
-        y -= 3;
+        program.screen.fill_box(x, y, pc::screen_width - 1 - x, pc::screen_height - 1 - y, 0);
+        x -= display::wipe_step_x;
+        y -= display::wipe_step_y;
         put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_closing_y);
         program.screen.copy_page(1, 2);
         program.screen.copy_page(1, 0);
@@ -92,8 +92,11 @@ void play_closing_titles(program::Program& program) {
     screen.set_screen_mode(7, 0, 0);
 
     // The lights come back, all but the room light.
-    for (int attribute = 0; attribute < 16; ++attribute)
-        screen.set_palette(attribute, attribute == 5 || attribute == 13 ? 0 : attribute);
+    for (int attribute = 0; attribute < 16; ++attribute) {
+        const bool room_light =
+            attribute == display::room_light_dim || attribute == display::room_light_bright;
+        screen.set_palette(attribute, room_light ? 0 : attribute);
+    }
     program::wait_seconds(program, 3);
 
     put_sprite_at(program, Sprite::caption, caption_wipe_x, caption_closing_y);

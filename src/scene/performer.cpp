@@ -1,5 +1,7 @@
 #include "scene/performer.hpp"
 
+#include "display/scene_layout.hpp"
+
 namespace velvetreel::scene {
 
 using display::Sprite;
@@ -126,7 +128,9 @@ void caption_step(program::Program& program) {
     if (state.caption_timer == program::caption_erase_time) {
         display::fill(program.screen, display::caption_erase_box, 0);
         state.caption_timer = program::caption_rest_time;
-        if (state.twinkle_stage > 0 && state.twinkle_x > 203) state.twinkle_stage = 0;
+        if (state.twinkle_stage > 0 &&
+            state.twinkle_x > display::caption_erase_drops_twinkle_past_x)
+            state.twinkle_stage = 0;
     }
     if (state.caption_timer > program::caption_rest_time)
         state.caption_timer = program::caption_rest_time;
