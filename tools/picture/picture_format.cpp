@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "host/png/png_writer.hpp"
+
 namespace velvetreel::picture {
 namespace {
 
@@ -144,38 +146,6 @@ bool decode_indices(ReadState& state, std::uint8_t* pixels) {
     return true;
 }
 
-// ---------------------------------------------------------------- writing a PNG
-
-void write_to_memory(png_structp png, png_bytep data, png_size_t count) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + count);
-}
-
-void flush_nothing(png_structp) {}
-
-// libpng's part of the writing, apart from every object with a destructor since a failing call
-// leaves through longjmp. False when libpng reported an error.
-bool encode_into(std::vector<std::uint8_t>& out, png_uint_32 png_width, png_uint_32 png_height,
-                 int bit_depth, png_colorp table, int table_size, png_bytepp rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, write_to_memory, flush_nothing);
-    png_set_IHDR(png, info, png_width, png_height, bit_depth, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, table, table_size);
-    png_write_info(png, info);
-    if (bit_depth < 8) png_set_packing(png);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> read_file_bytes(const fs::path& file) {
@@ -262,17 +232,21 @@ Picture decode_png(std::span<const std::uint8_t> bytes, const std::string& name)
 std::vector<std::uint8_t> encode_indexed_png(int png_width, int png_height,
                                              std::span<const std::uint8_t> pixels,
                                              std::span<const pc::Rgb> colours) {
-    std::vector<png_color> table(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        table[i] = {colours[i].r, colours[i].g, colours[i].b};
-    std::vector<png_bytep> rows(static_cast<std::size_t>(png_height));
-    for (int y = 0; y < png_height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y * png_width));
-    const int bit_depth = colours.size() <= 16 ? 4 : 8;
+    std::vector<host::PngColour> palette;
+    for (const pc::Rgb& colour : colours)
+        palette.push_back({colour.r, colour.g, colour.b});
+    host::PngLayout layout;
+    layout.width = png_width;
+    layout.height = png_height;
+    layout.palette = palette;
+    layout.bit_depth = colours.size() <= 16 ? 4 : 8;
     std::vector<std::uint8_t> out;
-    if (!encode_into(out, static_cast<png_uint_32>(png_width), static_cast<png_uint_32>(png_height),
-                     bit_depth, table.data(), static_cast<int>(table.size()), rows.data()))
+    const auto row = [&](int y) {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(png_width);
+    };
+    if (!host::write_png(layout, row, [&](const std::uint8_t* bytes, std::size_t count) {
+            out.insert(out.end(), bytes, bytes + count);
+        }))
         throw PictureError("the PNG could not be encoded");
     return out;
 }
