@@ -58,6 +58,18 @@ class LinkChecks(PageCase):
         self.assertIn(b"Press any key when ready", self.screen())
 
 
+class WarningChecks(PageCase):
+    """The runner's warnings are the page's too."""
+
+    def test_a_key_item_never_typed_is_said(self):
+        self.engine.open(self.server.url({"clock": CLOCK, "keys": "wait:Enter 30:X 9000:Z",
+                                          "maxFrames": "60"}))
+        self.engine.wait_for("window.velvetreel && velvetreel.ended", 30)
+        words = self.engine.evaluate("document.getElementById('end-words').textContent")
+        self.assertIn("9000:Z", words)
+        self.assertIn("could be typed", words)
+
+
 class OversizedPlaneFileChecks(PageCase):
     """A plane file larger than a plane file can be: refused before it reaches the program,
     which then shows its own error screen."""

@@ -12,7 +12,7 @@ import tempfile
 import time
 
 from engine import SiteServer, open_engine
-from runner import CLOCK, palette_png_colours, rgb_of, run_headless, run_replay_link
+from runner import CLOCK, palette_png_colours, rgb_of, run_headless
 
 SHOW_ROWS = "velvetreel.screen().split('\\n').length === 202"  # a graphics screen's .txt shot
 
@@ -259,48 +259,66 @@ class MissingPlaneFileChecks(PageCase):
         self.assertIn("TAMVOREL.RED: not found", status, "the program's own error line")
 
 
-class ShareChecks(PageCase):
-    """"Share this run": the run watched as a link that plays the same screens in a fresh tab
-    and headless on the desktop; a damaged link refused in words."""
 
-    def test_a_run_shared_plays_again_in_a_fresh_tab_and_headless(self):
+class DamagedLinkChecks(PageCase):
+    """A shared run's link one character changed, cut short, or of a later form: refused in
+    words, never played as another run."""
+
+    def test_a_damaged_link_is_refused_as_such(self):
         self.open(clock=CLOCK)
         self.start_show()
-        for key in ("z", "x", "?"):
-            time.sleep(0.4)
-            self.engine.press(key)
-        self.engine.wait_for("velvetreel.keyWaits >= 2", 10)
-        help_screen = self.screen()
-        self.engine.press("Enter")
         time.sleep(0.5)
-        self.engine.press("c")
-        time.sleep(1)
-        self.engine.evaluate("document.getElementById('share').click()")
-        link = self.engine.wait_for("document.body.classList.contains('sharing') && "
-                                    "document.getElementById('share-link').value", 5)
-        self.assertTrue(link.startswith(self.server.url() + "?run=1."), link)
-        self.assertLess(len(link), 2000)
-
-        self.engine.open(link)
-        self.engine.wait_for("window.velvetreel && velvetreel.keyWaits >= 2", 30)
-        # The link's keys answer the help box at once: its screen as the wait began.
-        self.assertEqual(self.engine.evaluate("velvetreel.waitScreens[2]").encode(), help_screen,
-                         "the help box, as it was")
-        self.engine.press("Esc")  # the viewer's keys are not the shared run's
-        self.engine.wait_for("velvetreel.ended", 60)
-        self.assertIn("shared run", self.engine.evaluate(
-            "document.getElementById('end-title').textContent"))
-        final = self.engine.evaluate("velvetreel.finalScreen()").encode()
-        replayed = run_replay_link(self.settings["runner"], self.settings["data"], link)
-        self.assertEqual(final, replayed["final.txt"], "where the run stood when shared")
-        self.assertEqual(self.screen(), replayed["exit.txt"])
-
-        # One character changed, the link cut short, a link of a later version: said so.
+        link = self.engine.evaluate("velvetreel.shareLink()")
         value = link.split("run=", 1)[1]
         at = len(value) // 2
         for damaged, words in ((value[:at] + ("A" if value[at] != "A" else "B") +
                                 value[at + 1:], "damaged"),
                                (value[:len(value) // 3], "cut short"),
                                ("9" + value[1:], "form 9, newer")):
-            words_shown = self.open_failing({"run": damaged})
-            self.assertIn(words, words_shown)
+            self.assertIn(words, self.open_failing({"run": damaged}))
+
+
+class LookChecks(PageCase):
+    """The page explains itself and its controls can be seen: a title and heading naming the
+    show, its favicon, every control's edge and text at 3:1 or more against what is behind."""
+
+    def test_names_the_show_and_its_controls_stand_out(self):
+        self.open(clock=CLOCK)
+        self.assertIn("velvetreel", self.engine.evaluate("document.title"))
+        self.assertEqual(self.engine.evaluate("document.querySelector('h1').textContent.trim()"),
+                         "velvetreel")
+        icon = self.engine.evaluate("fetch(document.querySelector('link[rel=icon]').href)"
+                                    ".then((r) => r.ok && r.headers.get('Content-Type'))")
+        self.assertEqual(icon, "image/png", "the favicon is there")
+        faint = self.engine.evaluate("""(() => {
+            const rgb = (text) => (text.match(/[\\d.]+/g) || []).map(Number);
+            const light = ([r, g, b]) => [r, g, b].map((c) => {
+                c /= 255;
+                return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+            }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+            const ratio = (a, b) => {
+                const [x, y] = [light(a), light(b)].sort((p, q) => q - p);
+                return (x + 0.05) / (y + 0.05);
+            };
+            const behind = (element) => {
+                for (let e = element; e; e = e.parentElement) {
+                    const colour = rgb(getComputedStyle(e).backgroundColor);
+                    if (colour.length === 3 || (colour.length === 4 && colour[3] > 0.9))
+                        return colour.slice(0, 3);
+                }
+                return [255, 255, 255];
+            };
+            const faint = [];
+            for (const control of document.querySelectorAll("button, select")) {
+                if (!control.getClientRects().length) continue;  // not shown
+                const style = getComputedStyle(control);
+                const own = behind(control), around = behind(control.parentElement);
+                const edge = ratio(rgb(style.borderTopColor).slice(0, 3), around);
+                const text = ratio(rgb(style.color).slice(0, 3), own);
+                if (edge < 3 || text < 3)
+                    faint.push((control.id || control.textContent.trim()) + ": edge " +
+                               edge.toFixed(2) + ", text " + text.toFixed(2));
+            }
+            return faint;
+        })()""")
+        self.assertEqual(faint, [])

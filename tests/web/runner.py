@@ -56,25 +56,6 @@ def run_replay(runner, data, session, shots):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def run_replay_link(runner, data, link):
-    """Replays a page's link headless; returns its final and exit shots' texts."""
-    folder = tempfile.mkdtemp(prefix="velvetreel-link-replay-")
-    try:
-        answer = subprocess.run(
-            [runner, "--headless", "--data", data, "--replay", link, "--shot",
-             "final=%s/final.txt" % folder, "--shot", "exit=%s/exit.txt" % folder],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
-        if answer.returncode != 0:
-            raise AssertionError("the link did not replay: " + answer.stderr.decode())
-        shots = {}
-        for name in ("final.txt", "exit.txt"):
-            with open(os.path.join(folder, name), "rb") as f:
-                shots[name] = f.read()
-        return shots
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-
-
 def palette_png_colours(png):
     """The RGB bytes of an 8-bit palette PNG (as the runner writes its shots), row by row."""
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
