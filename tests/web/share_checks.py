@@ -90,3 +90,37 @@ class SharedRunChecks(PageCase):
         self.assertEqual(self.engine.evaluate("velvetreel.emulatedSeconds()"), before)
         self.engine.press("Enter")
         self.engine.wait_for("velvetreel.emulatedSeconds() > %r" % (before + 0.2), 5)
+
+    def test_a_run_shared_at_a_wait_ends_there_as_the_runner_ends_it(self):
+        self.open()
+        self.start_show()
+        time.sleep(self.between_keys)
+        self.engine.press("?")
+        self.engine.wait_for("velvetreel.keyWaits >= 2", 10)  # the help box waits
+        link = self.shared_link()
+        help_screen = self.engine.evaluate("velvetreel.waitScreens[2]")
+        self.engine.open(link)
+        self.engine.wait_for("window.velvetreel && velvetreel.ended", 30)
+        self.assertEqual(self.engine.evaluate("velvetreel.waitScreens[2]"), help_screen)
+        self.assertIn("shared run", self.engine.evaluate(
+            "document.getElementById('end-title').textContent"))
+        replayed = self.replay_ending_at_a_wait(link)
+        self.assertEqual(self.engine.evaluate("velvetreel.finalScreen()"), replayed["final"])
+        self.assertEqual(self.engine.evaluate("velvetreel.screen()"), replayed["exit"])
+
+    def replay_ending_at_a_wait(self, link):
+        """The runner's replay of a link whose keys run out at a wait: it ends there too,
+        saying so (status 2)."""
+        folder = tempfile.mkdtemp(prefix="velvetreel-share-")
+        try:
+            args = [self.settings["runner"], "--headless", "--data", self.settings["data"],
+                    "--replay", link, "--shot", "final=%s/final.txt" % folder, "--shot",
+                    "exit=%s/exit.txt" % folder]
+            subprocess.run(args, capture_output=True, timeout=120)
+            screens = {}
+            for moment in ("final", "exit"):
+                with open(os.path.join(folder, moment + ".txt")) as f:
+                    screens[moment] = f.read()
+            return screens
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)

@@ -152,6 +152,7 @@ EMSCRIPTEN_KEEPALIVE int velvetreel_run() {
     pc::Machine machine(machine_config(options), *web_host);
     current = {web_host.get(), &machine};
     if (hurry) web_host->hurry_to_the_show();
+    if (shared_run) web_host->play_shared_run();
     hurry = false;
     const int status = flow::run_program(machine, config);
     web_host->finish(machine);

@@ -89,6 +89,13 @@ void WebHost::idle(pc::Machine& machine) {
 }
 
 void WebHost::wait_for_an_answer(pc::Machine& machine) {
+    // A shared run waiting with its keys all typed stands where it stood when it was shared:
+    // it ends there, as the headless runner's replay of it ends, the viewer's keys being none
+    // of its.
+    if (shared_run_ && !next_item_is_wait()) {
+        machine.request_quit();
+        return;
+    }
     for (;;) {
         hold_queued_keys(machine);
         if (pause_requested_) hold_paused(machine);

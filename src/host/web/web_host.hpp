@@ -71,6 +71,8 @@ class WebHost final : public Session {
     // Runs unpaced until the show's first frame is on the screen: a scene the viewer opened
     // plays at once. Emulated time is as it would be; only the wall waits less.
     void hurry_to_the_show() { hurry_ = true; }
+    // The run is a shared link's: it ends at a wait for a key its keys do not answer.
+    void play_shared_run() { shared_run_ = true; }
     bool fast_forward() const { return fast_forward_; }
     // The `final` shot's text: the last graphics screen before the text mode came back (empty
     // until then).
@@ -107,6 +109,7 @@ class WebHost final : public Session {
     bool paused_ = false;
     bool fast_forward_ = false;
     bool hurry_ = false;
+    bool shared_run_ = false;
     // Until the first wait for a key (the notice) the screen is blank: no wall time is spent
     // showing it, so the page reaches the notice as soon as it can.
     bool booting_ = true;
