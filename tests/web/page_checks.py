@@ -121,6 +121,16 @@ class ShowChecks(PageCase):
         self.assertEqual(self.screen(), runner["wait2.txt"])
         self.assert_picture_shows(runner["wait2.png"])
 
+    def test_a_link_with_a_time_item_types_it_as_the_runner_does(self):
+        # The help box opened by a key named by its moment in emulated time, not by a frame.
+        keys = "wait:Enter 30:X t6.5:?"
+        self.open(clock=CLOCK, keys=keys, machineSpeed="max")
+        self.engine.wait_for("velvetreel.keyWaits >= 2", 60)
+        runner = self.runner(keys, [("wait2", ".txt"), ("wait2", ".png")],
+                             ["--machine-speed", "max"])
+        self.assertEqual(self.screen(), runner["wait2.txt"])
+        self.assert_picture_shows(runner["wait2.png"])
+
     def test_a_link_with_a_last_frame_ends_there_as_the_runner_does(self):
         keys = "wait:Enter 30:X"
         self.open(clock=CLOCK, keys=keys, maxFrames="120")
