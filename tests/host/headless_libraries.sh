@@ -6,15 +6,11 @@
 # loaded at run time.
 # Usage: headless_libraries.sh VELVETREEL DATA_DIR
 set -uo pipefail
+source "$(dirname "$0")/../support/shell_checks.sh"
 program=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 allowed='/(ld-linux[^/]*|libc|libm|libstdc\+\+|libgcc_s|libpng16|libz|lib(a|ub|l|t)san)\.so[.0-9]*$'
 
 needed=$(ldd "$program" | awk '$1 !~ /^linux-vdso/ { print ($3 != "" ? $3 : $1) }')
@@ -38,4 +34,4 @@ if grep -q '/libSDL2' "$work/version"; then
 else
     fail "--version loaded no SDL, so the check could not see it: $(xargs <"$work/version")"
 fi
-[ "$failures" -eq 0 ]
+verdict

@@ -5,14 +5,10 @@
 # anything, saying what to run.
 # Usage: install_after_show.sh SOURCE_DIR
 set -uo pipefail
+source "$(dirname "$0")/../support/shell_checks.sh"
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 export VELVETREEL_BUILD_DIR=$work/build CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
 if ! "$source/scripts/show" --version >"$work/first.out" 2>&1; then
@@ -56,8 +52,4 @@ grep -qF "the build has not made packaging/icons/48x48/velvetreel.png yet" "$wor
     echo "ok: it names the missing file and the command to run" ||
     fail "it did not say what is missing and what to run: $(cat "$work/partial.log")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

@@ -3,16 +3,12 @@
 # for it: the program, its plane files, the manual page, the desktop entry and its icons.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
+source "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 source=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-failures=0
 id=io.github.velvetreel.velvetreel
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$root.log" 2>&1; then
     cat "$root.log"
@@ -100,8 +96,4 @@ if [ -e "$build/velvetreel-window.so" ]; then
         fail "the installed program does not load its window module: $("$root/usr/bin/velvetreel" --version)"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

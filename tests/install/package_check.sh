@@ -5,16 +5,11 @@
 # installed packages for its span.
 # Usage: package_check.sh PACKAGE.deb SOURCE_DATA_DIR
 set -uo pipefail
+source "$(dirname "$0")/../support/shell_checks.sh"
 deb=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
@@ -73,8 +68,4 @@ while read -r file; do
 done <"$work/files"
 [ "$left" -eq 0 ] && pass "nothing of the package is left" || fail "$left files left behind"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

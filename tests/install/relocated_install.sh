@@ -4,15 +4,11 @@
 # now is. Then, with the plane files taken away, it must say where it looked.
 # Usage: relocated_install.sh BUILD_DIR SOURCE_DATA_DIR
 set -uo pipefail
+source "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
     cat "$work/install.log"
@@ -69,8 +65,4 @@ places+=" $work/home/.local/share/velvetreel, $work/nowhere/velvetreel, $work/mo
 grep -qF "looked for in: $places" "$work/err" && echo "ok: it lists every place it looked in, in order" ||
     fail "the places looked in are not $places: $(cat "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

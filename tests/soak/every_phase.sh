@@ -19,18 +19,13 @@ close_window=${4:-}
 
 needed=(gdb)
 [ "$mode" = window ] && needed+=(Xvfb xdotool)
-for tool in "${needed[@]}"; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools "${needed[@]}"
 
 work=$(mktemp -d)
 # The window reads the user's configuration file; the test runs on none.
 export XDG_CONFIG_HOME="$work/no-config"
 xvfb_pid=""
-failures=0
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -120,11 +115,6 @@ run_case() {
     pass "$what: status 0, the text mode, nothing left"
 }
 
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 endings=(SIGTERM SIGINT)
 [ "$mode" = window ] && endings+=(close)
@@ -147,8 +137,4 @@ for ending in "${endings[@]}"; do
         "wait:Enter" --video-memory 128
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

@@ -16,12 +16,8 @@ seconds=${3:-${VELVETREEL_WINDOW_SOAK_SECONDS:-180}}
 # Resident memory may grow this much from the start (after the first keys) to the end.
 allowed_growth_kb=4096
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools Xvfb xdotool
 
 # Under AddressSanitizer freed memory is held back to catch late uses; hold back little, so that
 # what is measured is what the program keeps.

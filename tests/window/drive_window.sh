@@ -13,12 +13,8 @@ program=$1
 data=$2
 close_window=$3
 
-for tool in Xvfb xdotool xwininfo xprop import convert compare identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools Xvfb xdotool xwininfo xprop import convert compare identify
 
 work=$(mktemp -d)
 # The window reads the user's configuration file; the test runs on none.
@@ -26,7 +22,6 @@ export XDG_CONFIG_HOME="$work/no-config"
 program_pid=""
 xvfb_pid=""
 wm_pid=""
-failures=0
 
 cleanup() {
     stop_private_display
@@ -38,19 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-# check NAME VALUE OP LIMIT: a number against a limit, e.g. check "notice" 0.97 ">" 0.9
-check() {
-    if awk "BEGIN { exit !(($2) $3 ($4)) }"; then
-        pass "$1: $2 $3 $4"
-    else
-        fail "$1: $2, wanted $3 $4"
-    fi
-}
 
 source "$(dirname "$0")/../support/private_display.sh"
 start_private_display 1280x1024x24 wm
@@ -292,8 +274,4 @@ start_window
 wait_for_exit 10
 check "closing the window at the notice: status" "${status:-still running}" "==" 0
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

@@ -18,12 +18,8 @@ set -uo pipefail
 program=$1
 data=$2
 
-for tool in Xvfb xdotool xwininfo import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools Xvfb xdotool xwininfo import
 
 work=$(mktemp -d)
 export XDG_CONFIG_HOME="$work/no-config"
@@ -32,7 +28,6 @@ xvfb_pid=""
 wm_pid=""
 second_program_pid=""
 second_xvfb_pid=""
-failures=0
 
 cleanup() {
     [ -n "$second_program_pid" ] && kill "$second_program_pid" 2>/dev/null
@@ -43,14 +38,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-expect() { # WHAT GOT WANTED
-    if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: got \"$2\", wanted \"$3\""; fi
-}
 expect_one_line() { # WHAT FILE PATTERN
     if [ "$(wc -l <"$2")" -eq 1 ] && grep -q -- "$3" "$2"; then
         pass "$1: $(cat "$2")"
@@ -298,8 +285,4 @@ expect "headless, the same file: status" "${status:-still running}" 2
 xwininfo -root -tree | grep -q 'velvetreel' && fail "headless: a window or a box" ||
     pass "headless: no message box"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

@@ -13,18 +13,13 @@ program=$1
 data=$2
 close_window=$3
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools Xvfb xdotool
 
 work=$(mktemp -d)
 program_pid=""
 xvfb_pid=""
 wm_pid=""
-failures=0
 
 cleanup() {
     stop_private_display
@@ -33,14 +28,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-same_file() { # WHAT A B
-    if cmp -s "$2" "$3"; then pass "$1"; else fail "$1: $2 and $3 differ"; fi
-}
 
 source "$(dirname "$0")/../support/private_display.sh"
 start_private_display 1280x1024x24 wm
@@ -146,8 +133,4 @@ else
     fail "the session not recorded: $(cat "$work/two-record.err")"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict

@@ -13,19 +13,14 @@ set -uo pipefail
 program=$1
 data=$2
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/shell_checks.sh"
+require_tools Xvfb xdotool
 
 work=$(mktemp -d)
 export XDG_CONFIG_HOME="$work/no-config"
 program_pid=""
 xvfb_pid=""
 wm_pid=""
-failures=0
 
 cleanup() {
     stop_private_display
@@ -33,19 +28,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "ok: $*"; }
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-# check NAME VALUE OP LIMIT
-check() {
-    if awk "BEGIN { exit !(($2) $3 ($4)) }"; then
-        pass "$1: $2 $3 $4"
-    else
-        fail "$1: $2, wanted $3 $4"
-    fi
-}
 
 source "$(dirname "$0")/../support/private_display.sh"
 start_private_display 1280x1024x24 wm
@@ -149,8 +131,4 @@ wait_for_exit 5
 [ -n "$program_pid" ] && kill "$program_pid" && wait "$program_pid"
 program_pid=""
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "all passed"
+verdict
