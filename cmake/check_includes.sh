@@ -85,7 +85,7 @@ if [[ $source == */Unity/unity_*.cxx ]]; then
 fi
 own_folders=()
 for file in "${own_files[@]}"; do
-    own_folders+=("$(dirname "$file")")
+    own_folders+=("${file%/*}")
 done
 # The targets and continuation marks of the rule are not headers.
 mapfile -t headers < <(tr -s ' \\' '\n\n' <"$depfile" | grep -v -e ':$' -e '^$' |
@@ -94,7 +94,7 @@ mapfile -t headers < <(tr -s ' \\' '\n\n' <"$depfile" | grep -v -e ':$' -e '^$' 
 refused=()
 for header in "${headers[@]}"; do
     if inside "$header" "$project"; then
-        folder=$(dirname "$header")
+        folder=${header%/*}  # the paths are absolute: no fork for dirname
         for own in "${own_folders[@]}" ""; do
             [ "$folder" = "$own" ] && break
         done
