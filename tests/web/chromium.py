@@ -16,7 +16,7 @@ import urllib.request
 
 import websocket
 
-from engine import KEYS, Engine, EngineError
+from engine import KEYS, Engine, EngineError, end_process
 
 
 def find_chromium():
@@ -186,13 +186,7 @@ class Chromium(Engine):
             self.socket.close()
         except Exception:
             pass
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 

@@ -9,6 +9,7 @@ import functools
 import http.server
 import json
 import os
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -44,17 +45,57 @@ def webdriver_key_actions(name, shift=False, ctrl=False, alt=False):
             [{"type": "keyUp", "value": k} for k in reversed(held)])
 
 
+class WebDriverInput:
+    """press, key_down, key_up, tap, touch_down and touch_up as WebDriver's actions, for an
+    engine that sends them with keys(actions) and pointer(actions)."""
+
+    def press(self, name, shift=False, ctrl=False, alt=False):
+        self.keys(webdriver_key_actions(name, shift, ctrl, alt))
+
+    def key_down(self, name, shift=False, ctrl=False, alt=False):
+        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
+                   if a["type"] == "keyDown"])
+
+    def key_up(self, name, shift=False, ctrl=False, alt=False):
+        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
+                   if a["type"] == "keyUp"])
+
+    def tap(self, x, y):
+        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
+                      {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 40},
+                      {"type": "pointerUp", "button": 0}])
+
+    def touch_down(self, x, y):
+        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
+                      {"type": "pointerDown", "button": 0}])
+
+    def touch_up(self, x, y):
+        self.pointer([{"type": "pointerUp", "button": 0}])
+
+
+def end_process(process):
+    """Ends a browser's or a driver's process: asked first, killed after ten seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class EngineError(RuntimeError):
     pass
 
 
 class Engine:
     """One browser with one page. Subclasses give open, evaluate_json, press, key_down, key_up,
-    tap, touch_down, touch_up, set_viewport and close."""
+    tap, touch_down, touch_up, set_viewport and close (a WebDriver engine the keys and touches
+    from WebDriverInput)."""
 
     name = "?"
-    # Whether the engine's driver can send touches, and count the bell (see the guide).
-    touches = True
+    # Whether the page can count the bell: an engine whose audio never starts without a sound
+    # device cannot.
     counts_beeps = True
 
     def evaluate(self, expression):

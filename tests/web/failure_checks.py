@@ -16,6 +16,18 @@ WITHOUT_WEBASSEMBLY = {
 }
 
 
+def halved(name):
+    """A change to a copy of the site: its file NAME cut to its first half, as a broken download
+    leaves it."""
+    def cut(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[:len(data) // 2])
+    return cut
+
+
 class LinkChecks(PageCase):
     """Links are data: a value is one value, and what is wrong is named as the link names it."""
 
@@ -104,24 +116,13 @@ class DamagedProgramChecks(PageCase):
         return self.open_failing("clock=" + CLOCK)
 
     def test_a_truncated_wasm(self):
-        def cut(folder):
-            path = os.path.join(folder, "velvetreel.wasm")
-            with open(path, "rb") as f:
-                data = f.read()
-            with open(path, "wb") as f:
-                f.write(data[:len(data) // 2])
-        words = self.damaged(cut)
+        words = self.damaged(halved("velvetreel.wasm"))
         self.assertIn("velvetreel.wasm is damaged or incomplete", words)
         self.assertNotIn("ASSERTIONS", words)
 
     def test_a_truncated_js(self):
-        def cut(folder):
-            path = os.path.join(folder, "velvetreel.js")
-            with open(path, "rb") as f:
-                data = f.read()
-            with open(path, "wb") as f:
-                f.write(data[:len(data) // 2])
-        self.assertIn("velvetreel.js is damaged or incomplete", self.damaged(cut))
+        self.assertIn("velvetreel.js is damaged or incomplete",
+                      self.damaged(halved("velvetreel.js")))
 
     def test_a_missing_wasm(self):
         words = self.damaged(lambda folder: os.remove(os.path.join(folder, "velvetreel.wasm")))

@@ -13,7 +13,7 @@ import time
 
 import websocket
 
-from engine import Engine, EngineError, webdriver_key_actions
+from engine import Engine, EngineError, WebDriverInput, end_process
 
 PREFERENCES = {
     "services.settings.server": "data:,#remote-settings-off",
@@ -30,7 +30,7 @@ PREFERENCES = {
 }
 
 
-class Firefox(Engine):
+class Firefox(WebDriverInput, Engine):
     name = "firefox"
     # AudioContext.resume() never settles without a sound device: the bell is not counted.
     counts_beeps = False
@@ -108,33 +108,10 @@ class Firefox(Engine):
         self.call("input.performActions", context=self.context,
                   actions=[{"type": "key", "id": "keyboard", "actions": actions}])
 
-    def press(self, name, shift=False, ctrl=False, alt=False):
-        self.keys(webdriver_key_actions(name, shift, ctrl, alt))
-
-    def key_down(self, name, shift=False, ctrl=False, alt=False):
-        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
-                   if a["type"] == "keyDown"])
-
-    def key_up(self, name, shift=False, ctrl=False, alt=False):
-        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
-                   if a["type"] == "keyUp"])
-
     def pointer(self, actions):
         self.call("input.performActions", context=self.context,
                   actions=[{"type": "pointer", "id": "finger",
                             "parameters": {"pointerType": "touch"}, "actions": actions}])
-
-    def tap(self, x, y):
-        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
-                      {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 40},
-                      {"type": "pointerUp", "button": 0}])
-
-    def touch_down(self, x, y):
-        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
-                      {"type": "pointerDown", "button": 0}])
-
-    def touch_up(self, x, y):
-        self.pointer([{"type": "pointerUp", "button": 0}])
 
     def close(self):
         try:
@@ -147,11 +124,5 @@ class Firefox(Engine):
                 self.socket.close()
         except Exception:
             pass
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)

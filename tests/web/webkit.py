@@ -17,7 +17,7 @@ import time
 import urllib.error
 import urllib.request
 
-from engine import Engine, EngineError, webdriver_key_actions
+from engine import Engine, EngineError, WebDriverInput, end_process
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 PR_SET_CHILD_SUBREAPER = 36
@@ -42,7 +42,7 @@ def children_of(pid):
     return found
 
 
-class WebKit(Engine):
+class WebKit(WebDriverInput, Engine):
     name = "webkit"
 
     def __init__(self, width=1024, height=800, touch=False, environment=None):
@@ -125,33 +125,10 @@ class WebKit(Engine):
         self.command("POST", "/actions", {"actions": [
             {"type": "key", "id": "keyboard", "actions": actions}]})
 
-    def press(self, name, shift=False, ctrl=False, alt=False):
-        self.keys(webdriver_key_actions(name, shift, ctrl, alt))
-
-    def key_down(self, name, shift=False, ctrl=False, alt=False):
-        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
-                   if a["type"] == "keyDown"])
-
-    def key_up(self, name, shift=False, ctrl=False, alt=False):
-        self.keys([a for a in webdriver_key_actions(name, shift, ctrl, alt)
-                   if a["type"] == "keyUp"])
-
     def pointer(self, actions):
         self.command("POST", "/actions", {"actions": [
             {"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
              "actions": actions}]})
-
-    def tap(self, x, y):
-        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
-                      {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 40},
-                      {"type": "pointerUp", "button": 0}])
-
-    def touch_down(self, x, y):
-        self.pointer([{"type": "pointerMove", "x": round(x), "y": round(y)},
-                      {"type": "pointerDown", "button": 0}])
-
-    def touch_up(self, x, y):
-        self.pointer([{"type": "pointerUp", "button": 0}])
 
     def close(self):
         if self.session:
@@ -164,7 +141,7 @@ class WebKit(Engine):
         # the display.
         for process in reversed(self.started):
             if process is not self.xvfb:
-                end(process)
+                end_process(process)
         for pid in children_of(os.getpid()):
             if pid not in (p.pid for p in self.started):
                 try:
@@ -180,15 +157,6 @@ class WebKit(Engine):
                 except OSError:
                     pass
         if getattr(self, "xvfb", None):
-            end(self.xvfb)
+            end_process(self.xvfb)
         shutil.rmtree(self.home, ignore_errors=True)
 
-
-def end(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
