@@ -321,18 +321,6 @@ INSTANTIATE_TEST_SUITE_P(StandardDescriptors, ClosedDescriptor, ::testing::Value
 
 // --- Memory -------------------------------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 // Address space limits from where the program can just be loaded up to where a recorded run
 // fits: every run either ends well with a whole recording, or says in one line that memory ran
 // out and leaves no file; none is killed by an uncaught exception.

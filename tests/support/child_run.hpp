@@ -13,6 +13,20 @@
 
 namespace velvetreel::testing {
 
+// Whether this build runs under AddressSanitizer, which reserves terabytes of address space (no
+// address-space limit can hold a child of it) and cannot follow a child that changes its user.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool address_sanitizer = true;
+#else
+inline constexpr bool address_sanitizer = false;
+#endif
+#else
+inline constexpr bool address_sanitizer = false;
+#endif
+
 struct ChildSetup {
     std::vector<std::string> args;              // after the program's name
     std::filesystem::path directory;            // its working directory; empty: this one
