@@ -11,11 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VELVETREEL_BUILD_DIR=$work/build CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
-if ! "$source/scripts/show" --version >"$work/first.out" 2>&1; then
-    cat "$work/first.out"
-    echo "FAILED: scripts/show --version"
-    exit 1
-fi
+must_run "$work/first.out" "scripts/show --version" "$source/scripts/show" --version
 "$source/scripts/show" --version >"$work/second.out" 2>&1
 if [ "$(head -1 "$work/second.out")" = "velvetreel 1.0.0" ] && ! grep -q '^\[' "$work/second.out"; then
     echo "ok: a start with nothing to build prints only the program's own lines"

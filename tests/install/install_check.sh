@@ -7,16 +7,10 @@ source "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 source=$2
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+trap 'rm -rf "$root" "$root.log"' EXIT
 id=io.github.velvetreel.velvetreel
 
-if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$root.log" 2>&1; then
-    cat "$root.log"
-    rm -f "$root.log"
-    echo "FAILED: cmake --install"
-    exit 1
-fi
-rm -f "$root.log"
+must_run "$root.log" "cmake --install" env DESTDIR="$root" cmake --install "$build" --prefix /usr
 
 for file in usr/bin/velvetreel usr/bin/velvetreel-picture \
     usr/share/velvetreel/TAMVOREL.BLU usr/share/velvetreel/TAMVOREL.GRN \

@@ -10,11 +10,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
-    cat "$work/install.log"
-    echo "FAILED: cmake --install"
-    exit 1
-fi
+must_run "$work/install.log" "cmake --install" cmake --install "$build" --prefix "$work/first"
 mv "$work/first" "$work/moved"
 mkdir "$work/elsewhere" "$work/home"
 program=$work/moved/bin/velvetreel

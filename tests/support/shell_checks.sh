@@ -34,6 +34,17 @@ expect() {
 same_file() {
     if cmp -s "$2" "$3"; then pass "$1"; else fail "$1: $2 and $3 differ"; fi
 }
+# must_run LOG WHAT COMMAND...: a step the rest of the test stands on, its output into LOG; when
+# it fails the test ends there, showing LOG.
+must_run() {
+    local log=$1 what=$2
+    shift 2
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log"
+        echo "FAILED: $what"
+        exit 1
+    fi
+}
 # verdict: the test's end, its status 1 when a check failed.
 verdict() {
     if [ "$failures" -ne 0 ]; then
