@@ -115,7 +115,6 @@ run_case() {
     pass "$what: status 0, the text mode, nothing left"
 }
 
-
 endings=(SIGTERM SIGINT)
 [ "$mode" = window ] && endings+=(close)
 

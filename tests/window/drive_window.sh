@@ -33,7 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-
 source "$(dirname "$0")/../support/private_display.sh"
 start_private_display 1280x1024x24 wm
 
